@@ -1,0 +1,35 @@
+// PsdReader: turns a model's description into the items of an ItemTable. It is made while a
+// model loads, runs once and is discarded; it owns nothing but copies of the caller's store
+// and host strings.
+#ifndef CAPSDB_PSD_PSD_READER_H_
+#define CAPSDB_PSD_PSD_READER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capsdb/data_store.h"
+#include "capsdb/host_strings.h"
+#include "capsdb/item_table.h"
+#include "capsdb/plugin_record.h"
+
+namespace capsdb {
+
+class PsdReader {
+ public:
+  PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved);
+
+  // Reads the model into the table; false when the archive cannot be opened or the model
+  // cannot be read. checkFailed is set when the model's checksum entry is missing or wrong.
+  bool ReadDescription(const std::u16string& model, ItemTable* table, bool* checkFailed,
+                       const std::vector<std::unique_ptr<PluginRecord>>& plugins);
+
+ private:
+  DataStore dataStore_;
+  HostStrings hostStrings_;
+  int32_t reserved_;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_PSD_PSD_READER_H_
