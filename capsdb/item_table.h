@@ -30,6 +30,8 @@ class ItemTable {
   const std::vector<std::unique_ptr<CapsItem>>& items();
   // The resolution pass: every item's Reevaluate once, in priority order.
   void reevaluate();
+  // Forces a new sort before the next iteration, after an item's priority changed.
+  void invalidateOrder() { sorted_ = false; }
 
   size_t size() const { return ordered_.size(); }
 

@@ -15,6 +15,8 @@
 
 namespace capsdb {
 
+class DescriptionArchive;
+
 class PsdReader {
  public:
   PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved);
@@ -25,6 +27,10 @@ class PsdReader {
                        const std::vector<std::unique_ptr<PluginRecord>>& plugins);
 
  private:
+  // The model's description and the inner description, read from XML.
+  bool ReadXml(DescriptionArchive& archive, const std::u16string& model, ItemTable* table,
+               bool* checkFailed);
+
   DataStore dataStore_;
   HostStrings hostStrings_;
   int32_t reserved_;

@@ -1,0 +1,408 @@
+// XmlDescriptionReader: builds a model's items from its description document and the inner
+// document. It is written once over a "source" that answers the element selections the format
+// defines (all items of the model, the items of one name, the children of a set of elements, the
+// k-th children), so that the indexed single-pass source used in production and the plain
+// query-per-lookup source kept as a reference build the same table by construction.
+//
+// A Source provides: NodeSet and Record types (Record::Attribute(name) -> OptionalText);
+// Records(set); PsdVersion(); ModelItems(); ModelItemsNamed(name); InnerItems();
+// InnerItemsNamed(name); Children(set, element); ChildrenNamed(set, element, name);
+// NthChildren(set, element, k). Selections follow XPath node-set semantics: every element of
+// the set contributes, in document order, and a name with an apostrophe selects nothing.
+#ifndef CAPSDB_PSD_XML_DESCRIPTION_READER_H_
+#define CAPSDB_PSD_XML_DESCRIPTION_READER_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capsdb/attribute_item.h"
+#include "capsdb/item_table.h"
+#include "capsdb/pick_one_item.h"
+#include "capsdb/range_item.h"
+#include "capsdb/string_item.h"
+
+namespace capsdb {
+
+namespace description {
+
+template <typename Record>
+std::u16string Text(const Record& record, const char16_t* name) {
+  return record.Attribute(name).Value();
+}
+
+template <typename Record>
+bool Flag(const Record& record, const char16_t* name) {
+  return record.Attribute(name).Value() == u"yes";
+}
+
+template <typename Record>
+int32_t Integer(const Record& record, const char16_t* name, int32_t absent = 0) {
+  const OptionalText text = record.Attribute(name);
+  return text.IsPresent() ? ParseDecimal(text.Value()) : absent;
+}
+
+// A hidden pick-one item the reader makes itself, with one option per name and no layout.
+inline std::unique_ptr<PickOneItem> MakeSynthesizedPickOne(
+    std::u16string name, std::u16string defaultValue, int32_t priority,
+    std::vector<std::unique_ptr<PickOneOption>> options, ConstraintList constraints = {}) {
+  ItemDefinition definition;
+  definition.name = std::move(name);
+  definition.category = u"feature";
+  definition.defaultExpression = std::move(defaultValue);
+  definition.hidden = true;
+  definition.priority = priority;
+  definition.constraints = std::move(constraints);
+  return std::make_unique<PickOneItem>(std::move(definition), std::move(options));
+}
+
+inline std::vector<std::unique_ptr<PickOneOption>> PlainOptions(
+    std::initializer_list<const char16_t*> names) {
+  std::vector<std::unique_ptr<PickOneOption>> options;
+  for (const char16_t* name : names) options.push_back(std::make_unique<PickOneOption>(name));
+  return options;
+}
+
+}  // namespace description
+
+template <typename Source>
+class XmlDescriptionReader {
+ public:
+  using NodeSet = typename Source::NodeSet;
+
+  XmlDescriptionReader(const Source& source, ItemTable* table) : source_(source), table_(table) {}
+
+  // Adds every layer a description contributes: "psdversion", the model's items, the
+  // fallbacks, the inner document, the support items, the default data layout and the
+  // option-attribute items.
+  void Read() {
+    using description::Text;
+    table_->add(AttributeItem::Make(u"psdversion", u"attribute", source_.PsdVersion().Value()));
+    for (const auto& element : source_.Records(source_.ModelItems())) {
+      table_->add(ReadItem(element, source_.ModelItemsNamed(Text(element, u"name"))));
+    }
+    AddFallbacks();
+    for (const auto& element : source_.Records(source_.InnerItems())) {
+      table_->add(ReadInnerItem(element, source_.InnerItemsNamed(Text(element, u"name"))));
+    }
+    // A supplement may have given an item its priority.
+    table_->invalidateOrder();
+    AddSupportItem(u"duplex", u"supportduplex", false);
+    AddSupportItem(u"enablecollate", u"supportcollate", synthesizedCollate_);
+    AddSupportItem(u"staple", u"supportstaple", false);
+    ApplyDefaultDataLayout();
+    AddOptionAttributeItems();
+  }
+
+ private:
+  std::unique_ptr<CapsItem> ReadItem(const typename Source::Record& element, const NodeSet& base) {
+    using namespace description;
+    ItemDefinition definition;
+    definition.name = Text(element, u"name");
+    definition.category = Text(element, u"category");
+    definition.defaultExpression = Text(element, u"default");
+    if (definition.category == u"attribute") {
+      return std::make_unique<AttributeItem>(std::move(definition));
+    }
+    const std::u16string type = Text(element, u"type");
+    const bool pickOne = type == u"pickone";
+    const bool range = type == u"range";
+    const bool string = type == u"string" || type == u"stringlimit";
+    if (!pickOne && !range && !string) return nullptr;
+    definition.hidden = Flag(element, u"hidden");
+    definition.priority = Integer(element, u"priority", -1);
+    definition.constraints = ReadConstraints(base, u"", u"");
+    definition.dataInfo = ReadDataInfo(base);
+    if (pickOne) {
+      const std::u16string itemName = definition.name;
+      auto item = std::make_unique<PickOneItem>(std::move(definition), ReadOptions(base, itemName));
+      // A default that names no option leaves the item without a valid state: drop it.
+      if (!item->currentOption()) return nullptr;
+      return item;
+    }
+    if (range) {
+      const auto ranges = source_.Records(source_.Children(base, u"range"));
+      if (ranges.empty()) return nullptr;
+      const auto& first = ranges.front();
+      RangeLimits limits{Integer(first, u"min"), Integer(first, u"max"), Integer(first, u"step"),
+                         Integer(first, u"magnification")};
+      return std::make_unique<RangeItem>(std::move(definition), limits);
+    }
+    return std::make_unique<StringItem>(std::move(definition), ReadStringLimits(base));
+  }
+
+  std::vector<std::unique_ptr<StringLimit>> ReadStringLimits(const NodeSet& base) {
+    using namespace description;
+    std::vector<std::unique_ptr<StringLimit>> limits;
+    size_t k = 1;
+    for (const auto& element : source_.Records(source_.Children(base, u"string"))) {
+      auto limit = std::make_unique<StringLimit>();
+      limit->info.minLength = Integer(element, u"min");
+      limit->info.maxLength = Integer(element, u"max");
+      limit->info.chartype = Text(element, u"chartype");
+      limit->info.required = Flag(element, u"required");
+      limit->constraints = ReadConstraints(source_.NthChildren(base, u"string", k++), u"", u"");
+      limits.push_back(std::move(limit));
+    }
+    // Always one limit in force: the fallback takes no constraints. A string item without any
+    // limit element has no chartype to derive it from and gets none.
+    if (!limits.empty()) {
+      auto fallback = std::make_unique<StringLimit>();
+      fallback->info.chartype = limits.front()->info.chartype;
+      limits.push_back(std::move(fallback));
+    }
+    return limits;
+  }
+
+  std::vector<DataInfo> ReadDataInfo(const NodeSet& base) {
+    using namespace description;
+    std::vector<DataInfo> entries;
+    for (const auto& element : source_.Records(source_.Children(base, u"datainfo"))) {
+      entries.push_back(DataInfo{Integer(element, u"id"), Integer(element, u"offset"),
+                                 Text(element, u"type"), Integer(element, u"size")});
+    }
+    return entries;
+  }
+
+  std::vector<capsdb::DataValue> ReadDataValues(const NodeSet& option) {
+    using namespace description;
+    std::vector<capsdb::DataValue> values;
+    for (const auto& element : source_.Records(source_.Children(option, u"datavalue"))) {
+      values.push_back(capsdb::DataValue{Integer(element, u"id"), Text(element, u"value")});
+    }
+    return values;
+  }
+
+  std::vector<std::unique_ptr<PickOneOption>> ReadOptions(const NodeSet& base,
+                                                          const std::u16string& itemName) {
+    using namespace description;
+    std::vector<std::unique_ptr<PickOneOption>> options;
+    for (const auto& element : source_.Records(source_.Children(base, u"pickone"))) {
+      const std::u16string name = Text(element, u"name");
+      const NodeSet path = source_.ChildrenNamed(base, u"pickone", name);
+      const bool combination = !name.empty() && name.front() == u'+';
+      std::unique_ptr<PickOneOption> option;
+      if (combination) {
+        option = std::make_unique<CombinationOption>(name);
+        option->constraints() = ReadConstraints(path, itemName, name);
+      } else {
+        option = std::make_unique<PickOneOption>(name);
+        option->constraints() = ReadConstraints(path, u"", u"");
+      }
+      option->dataValues() = ReadDataValues(path);
+      for (const auto& attribute : source_.Records(source_.Children(path, u"optionattribute"))) {
+        option->attributes().emplace_back(Text(attribute, u"name"), Text(attribute, u"value"));
+      }
+      for (const auto& plugin : source_.Records(source_.Children(path, u"plgfunc"))) {
+        option->pluginIds().push_back(Text(plugin, u"id"));
+      }
+      for (const auto& code : source_.Records(source_.Children(path, u"localoption"))) {
+        option->localDeviceCodes().push_back(Integer(code, u"id"));
+      }
+      for (const auto& code : source_.Records(source_.Children(path, u"option"))) {
+        option->deviceCodes().push_back(Integer(code, u"id"));
+      }
+      options.push_back(std::move(option));
+    }
+    if (!options.empty() && itemName.find(u"_mediatype") != std::u16string::npos) {
+      PickOneOption* plain = nullptr;
+      for (const auto& option : options) {
+        if (option->name() == u"plain") {
+          plain = option.get();
+          break;
+        }
+      }
+      for (const auto& option : options) {
+        if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
+      }
+    }
+    return options;
+  }
+
+  std::vector<std::unique_ptr<Condition>> ReadConditions(const NodeSet& constraint) {
+    std::vector<std::unique_ptr<Condition>> conditions;
+    for (const auto& element : source_.Records(source_.Children(constraint, u"condition"))) {
+      if (auto condition = Condition::Compile(description::Text(element, u"expression"), table_)) {
+        conditions.push_back(std::move(condition));
+      }
+    }
+    return conditions;
+  }
+
+  ConstraintList ReadConstraints(const NodeSet& base, const std::u16string& itemName,
+                                 const std::u16string& optionName) {
+    ConstraintList constraints;
+    size_t k = 1;
+    for (const auto& element : source_.Records(source_.Children(base, u"constraint"))) {
+      constraints.push_back(std::make_unique<Constraint>(
+          element.Attribute(u"fixvalue"), element.Attribute(u"hidden"),
+          ReadConditions(source_.NthChildren(base, u"constraint", k++)), table_));
+    }
+    if (itemName == u"transparency_mediatype") {
+      // A combination media type stands for transparencies only while its base is one.
+      std::vector<std::unique_ptr<Condition>> conditions;
+      conditions.push_back(std::make_unique<Condition>(
+          u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=", u"transparency",
+          table_));
+      constraints.push_back(std::make_unique<Constraint>(
+          OptionalText(u""), OptionalText(u""), std::move(conditions), table_));
+    }
+    return constraints;
+  }
+
+  void AddFallbacks() {
+    using namespace description;
+    if (!table_->find(u"enablecollate")) {
+      table_->add(MakeSynthesizedPickOne(u"enablecollate", u"printer", -1,
+                                         PlainOptions({u"printer"})));
+      synthesizedCollate_ = true;
+    }
+    if (!table_->find(u"controllerplatformtype")) {
+      table_->add(AttributeItem::Make(u"controllerplatformtype", u"attribute", u"1"));
+    }
+    CapsItem* platformType = table_->find(u"controllerplatformtype");
+    if (!table_->find(u"withencryption") && platformType && platformType->CurrentValue() == u"2") {
+      table_->add(MakeSynthesizedPickOne(u"withencryption", u"on", -1, PlainOptions({u"on"})));
+    }
+  }
+
+  std::unique_ptr<CapsItem> ReadInnerItem(const typename Source::Record& element,
+                                          const NodeSet& base) {
+    using namespace description;
+    if (!Flag(element, u"inneritem")) return ReadItem(element, base);
+    CapsItem* item = table_->find(Text(element, u"name"));
+    if (!item) return nullptr;
+    if (!item->HasPriority()) item->SetPriority(Integer(element, u"priority", 0));
+    if (!item->HasDataInfo()) item->SetDataInfo(ReadDataInfo(base));
+    auto* pickOne = item->TypeName() == u"pickone" ? dynamic_cast<PickOneItem*>(item) : nullptr;
+    if (pickOne && !pickOne->CarriesDataValues()) {
+      for (const auto& option : source_.Records(source_.Children(base, u"pickone"))) {
+        const std::u16string name = Text(option, u"name");
+        PickOneOption* target = pickOne->FindOption(name);
+        if (!target) continue;
+        std::vector<capsdb::DataValue> values =
+            ReadDataValues(source_.ChildrenNamed(base, u"pickone", name));
+        if (target->dataValues().empty()) target->dataValues() = std::move(values);
+      }
+    }
+    return nullptr;
+  }
+
+  // Whether every condition of a support constraint tests a device option of the model.
+  bool TestsDeviceOptionsOnly(const NodeSet& constraint) {
+    for (const auto& condition : source_.Records(source_.Children(constraint, u"condition"))) {
+      const std::u16string expression = description::Text(condition, u"expression");
+      const std::u16string word = expression.substr(0, expression.find(u' '));
+      bool deviceOption = false;
+      for (const auto& item : source_.Records(source_.ModelItemsNamed(word))) {
+        deviceOption = deviceOption || description::Text(item, u"category") == u"option";
+      }
+      if (!deviceOption) return false;
+    }
+    return true;
+  }
+
+  void AddSupportItem(const char16_t* name, const char16_t* supportName, bool forced) {
+    using namespace description;
+    if (table_->find(name)) return;
+    const NodeSet support = source_.ModelItemsNamed(supportName);
+    bool supported = forced;
+    for (const auto& option : source_.Records(source_.Children(support, u"pickone"))) {
+      supported = supported || Text(option, u"name") != u"off";
+    }
+    std::u16string defaultValue = u"off";
+    std::vector<std::unique_ptr<PickOneOption>> options;
+    ConstraintList constraints;
+    if (supported) {
+      defaultValue = u"on";
+      options.push_back(std::make_unique<PickOneOption>(u"on"));
+      if (!forced) {
+        size_t k = 1;
+        for (size_t count = source_.Records(source_.Children(support, u"constraint")).size();
+             k <= count; ++k) {
+          const NodeSet constraint = source_.NthChildren(support, u"constraint", k);
+          if (!TestsDeviceOptionsOnly(constraint)) continue;
+          constraints.push_back(std::make_unique<Constraint>(
+              OptionalText(u"off"), OptionalText(), ReadConditions(constraint), table_));
+        }
+      }
+      constraints.push_back(
+          std::make_unique<Constraint>(OptionalText(u"on"), OptionalText(),
+                                       std::vector<std::unique_ptr<Condition>>(), table_));
+    }
+    options.push_back(std::make_unique<PickOneOption>(u"off"));
+    table_->add(MakeSynthesizedPickOne(name, defaultValue, 200, std::move(options),
+                                       std::move(constraints)));
+  }
+
+  void ApplyDefaultDataLayout() {
+    for (const auto& item : table_->items()) {
+      if (item->HasDataInfo() || item->TypeName() != u"pickone") continue;
+      auto* pickOne = dynamic_cast<PickOneItem*>(item.get());
+      if (!pickOne) continue;
+      pickOne->SetDataInfo({DataInfo{0, -1, u"char", 1}});
+      int32_t index = 0;
+      for (PickOneOption* option : pickOne->Options()) {
+        option->dataValues() = {capsdb::DataValue{0, ToDecimal(index++)}};
+      }
+    }
+  }
+
+  struct AttributeRecord {
+    std::u16string value;
+    std::u16string itemName;
+    std::u16string optionName;
+  };
+
+  void AddOptionAttributeItems() {
+    std::map<std::u16string, std::vector<AttributeRecord>> groups;
+    for (const auto& item : table_->items()) {
+      if (item->Category() != u"option") continue;
+      auto* pickOne = dynamic_cast<PickOneItem*>(item.get());
+      if (!pickOne) continue;
+      for (PickOneOption* option : pickOne->Options()) {
+        for (const auto& [name, value] : option->attributes()) {
+          groups[name].push_back(AttributeRecord{value, item->Name(), option->name()});
+        }
+      }
+    }
+    for (auto& [name, records] : groups) {
+      std::vector<std::unique_ptr<PickOneOption>> options;
+      options.push_back(std::make_unique<PickOneOption>(u"0"));
+      ConstraintList constraints;
+      int32_t position = 0;
+      for (const AttributeRecord& record : records) {
+        auto option = std::make_unique<PickOneOption>(record.value);
+        option->dataValues().push_back(capsdb::DataValue{0, ToDecimal(position++)});
+        options.push_back(std::move(option));
+        std::vector<std::unique_ptr<Condition>> conditions;
+        conditions.push_back(
+            std::make_unique<Condition>(record.itemName, u"==", record.optionName, table_));
+        constraints.push_back(std::make_unique<Constraint>(
+            OptionalText(record.value), OptionalText(), std::move(conditions), table_));
+      }
+      constraints.push_back(
+          std::make_unique<Constraint>(OptionalText(u"0"), OptionalText(),
+                                       std::vector<std::unique_ptr<Condition>>(), table_));
+      auto item = description::MakeSynthesizedPickOne(name, u"0", 600, std::move(options),
+                                                       std::move(constraints));
+      item->SetDataInfo({DataInfo{0, -1, u"short", 1}});
+      table_->add(std::move(item));
+    }
+  }
+
+  static std::u16string ToDecimal(int32_t value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+  }
+
+  const Source& source_;
+  ItemTable* table_;
+  bool synthesizedCollate_ = false;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_PSD_XML_DESCRIPTION_READER_H_

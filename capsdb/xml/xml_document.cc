@@ -1,0 +1,263 @@
+#include "capsdb/xml/xml_document.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+
+#include <climits>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "capsdb/base/platform.h"
+
+namespace capsdb {
+namespace {
+
+// The reading semantics are libxml2's defaults: no DTD loading, no entity substitution into the
+// tree, no validation. NONET only forbids network fetches, which those defaults never make, and
+// NOERROR/NOWARNING only drop the SAX message callbacks, so the tree is the one a parse without
+// options builds.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// The handler's parameter type differs between libxml2 versions; let the pointer type pick it.
+template <typename ErrorPointer>
+void IgnoreStructuredError(void* /*context*/, ErrorPointer /*error*/) {}
+void IgnoreGenericError(void* /*context*/, const char* /*format*/, ...) {}
+
+// libxml2 prints diagnostics through per-thread handlers; this silences the calling thread's
+// handlers for a scope and puts the caller's own back afterwards.
+class QuietLibxmlErrors {
+ public:
+  QuietLibxmlErrors()
+      : generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext),
+        structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+  }
+  ~QuietLibxmlErrors() {
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+  }
+  QuietLibxmlErrors(const QuietLibxmlErrors&) = delete;
+  QuietLibxmlErrors& operator=(const QuietLibxmlErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+};
+
+struct XPathContextDeleter {
+  void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct XPathObjectDeleter {
+  void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+struct XmlCharDeleter {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+std::u16string FromXml(const xmlChar* text) {
+  if (text == nullptr) return std::u16string();
+  std::u16string ascii;
+  for (const xmlChar* p = text; *p != 0; ++p) {
+    if (*p >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
+    ascii.push_back(static_cast<char16_t>(*p));
+  }
+  return ascii;
+}
+
+// Names and expressions are nearly always ASCII; spare those the general conversion.
+std::string ToXml(std::u16string_view text) {
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (char16_t unit : text) {
+    if (unit >= 0x80) return platform::Utf8FromUnits(std::u16string(text));
+    ascii.push_back(static_cast<char>(unit));
+  }
+  return ascii;
+}
+
+bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
+  if (xml_name == nullptr) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name[i];
+    if (unit == 0 || unit >= 0x80) {
+      return ToXml(name) == reinterpret_cast<const char*>(xml_name);
+    }
+    if (xml_name[i] != unit) return false;
+  }
+  return xml_name[name.size()] == 0;
+}
+
+// The attribute's value with entity references replaced by their text.
+std::u16string AttributeValue(const xmlAttr* attribute) {
+  const xmlNode* children = attribute->children;
+  if (children == nullptr) return std::u16string();
+  if (children->type == XML_TEXT_NODE && children->next == nullptr) {
+    return FromXml(children->content);
+  }
+  XmlText value(xmlNodeListGetString(attribute->doc, children, 1));
+  return FromXml(value.get());
+}
+
+// Attributes that share a local name (different namespaces) keep the first one's value.
+ElementRecord MakeRecord(const xmlNode* element) {
+  ElementRecord::AttributeMap attributes;
+  for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    attributes.emplace(FromXml(attribute->name), AttributeValue(attribute));
+  }
+  return ElementRecord(FromXml(element->name), std::move(attributes));
+}
+
+const xmlNode* FirstElementFrom(const xmlNode* node) {
+  while (node != nullptr && node->type != XML_ELEMENT_NODE) node = node->next;
+  return node;
+}
+
+}  // namespace
+
+std::u16string XmlElement::Name() const {
+  return node_ == nullptr ? std::u16string() : FromXml(node_->name);
+}
+
+bool XmlElement::IsNamed(std::u16string_view name) const {
+  return node_ != nullptr && XmlNameEquals(node_->name, name);
+}
+
+OptionalText XmlElement::Attribute(std::u16string_view name) const {
+  if (node_ == nullptr) return OptionalText();
+  for (const xmlAttr* attribute = node_->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    if (XmlNameEquals(attribute->name, name)) return OptionalText(AttributeValue(attribute));
+  }
+  return OptionalText();
+}
+
+XmlElement XmlElement::FirstChildElement() const {
+  return node_ == nullptr ? XmlElement() : XmlElement(FirstElementFrom(node_->children));
+}
+
+XmlElement XmlElement::NextSiblingElement() const {
+  return node_ == nullptr ? XmlElement() : XmlElement(FirstElementFrom(node_->next));
+}
+
+ElementRecord XmlElement::ToRecord() const {
+  return node_ == nullptr ? ElementRecord() : MakeRecord(node_);
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::FromMemory(std::string_view bytes) {
+  auto document = std::make_unique<XmlDocument>();
+  if (!document->LoadFromMemory(bytes)) return nullptr;
+  return document;
+}
+
+XmlDocument::~XmlDocument() { FreeTree(); }
+
+void XmlDocument::FreeTree() {
+  if (tree_ != nullptr) {
+    std::lock_guard<std::mutex> lock(platform::ProcessLock());
+    xmlFreeDoc(tree_);
+  }
+  tree_ = nullptr;
+  cursor_ = nullptr;
+}
+
+void XmlDocument::ResetCursor() { cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_); }
+
+bool XmlDocument::CursorIsNotElement() const {
+  return cursor_ == nullptr || cursor_->type != XML_ELEMENT_NODE;
+}
+
+std::u16string XmlDocument::CursorName() const {
+  return CursorIsNotElement() ? std::u16string() : FromXml(cursor_->name);
+}
+
+bool XmlDocument::MoveToFirstChild() {
+  // An entity reference's children pointer leads to the entity declaration in the DTD, which is
+  // not part of the element tree.
+  if (cursor_ == nullptr || cursor_->type == XML_ENTITY_REF_NODE || cursor_->children == nullptr) {
+    return false;
+  }
+  cursor_ = cursor_->children;
+  return true;
+}
+
+bool XmlDocument::MoveToNextSibling() {
+  if (cursor_ == nullptr || cursor_->next == nullptr) return false;
+  cursor_ = cursor_->next;
+  return true;
+}
+
+OptionalText XmlDocument::CursorAttribute(std::u16string_view name) const {
+  if (CursorIsNotElement()) return OptionalText();
+  const std::string xml_name = ToXml(name);
+  XmlText value(xmlGetProp(cursor_, reinterpret_cast<const xmlChar*>(xml_name.c_str())));
+  if (value == nullptr) return OptionalText();
+  return OptionalText(FromXml(value.get()));
+}
+
+std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const {
+  std::vector<ElementRecord> records;
+  if (tree_ == nullptr) return records;
+  try {
+    // Syntax errors report through the context's handler; a few internal messages still go to
+    // the thread's generic channel.
+    QuietLibxmlErrors quiet;
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(tree_));
+    if (context == nullptr) throw std::runtime_error("xmlXPathNewContext failed.");
+    context->error = IgnoreStructuredError;
+    const std::string expression = ToXml(xpath);
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathEvalExpression(
+        reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
+    if (result == nullptr) throw std::runtime_error("xmlXPathEvalExpression failed.");
+    if (result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+      const xmlNodeSet* nodes = result->nodesetval;
+      records.reserve(static_cast<size_t>(nodes->nodeNr));
+      for (int i = 0; i < nodes->nodeNr; ++i) {
+        const xmlNode* node = nodes->nodeTab[i];
+        if (node != nullptr && node->type == XML_ELEMENT_NODE) records.push_back(MakeRecord(node));
+      }
+    }
+  } catch (...) {
+    records.clear();
+  }
+  return records;
+}
+
+bool XmlDocument::LoadFromMemory(std::string_view bytes) {
+  FreeTree();
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+
+  std::lock_guard<std::mutex> lock(platform::ProcessLock());
+  xmlInitParser();
+  QuietLibxmlErrors quiet;
+  if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
+    tree_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr,
+                          kParseOptions);
+  }
+  cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
+  if (cursor_ == nullptr) {
+    // A tree without a root stays owned and is freed with the document.
+    xmlResetLastError();
+    return false;
+  }
+  // Numbers the elements once so that every later Select sorts its node sets cheaply.
+  xmlXPathOrderDocElems(tree_);
+  return true;
+}
+
+XmlElement XmlDocument::Root() const {
+  return XmlElement(tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_));
+}
+
+}  // namespace capsdb

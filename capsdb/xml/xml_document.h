@@ -1,0 +1,93 @@
+// XmlDocument: a parsed XML document (libxml2 underneath) with a cursor for walking its tree,
+// attribute reads and XPath 1.0 selection into self-contained ElementRecords.
+// The document owns its tree; XmlElement views and the cursor point into it and are valid only
+// while the document lives. Loading and freeing trees take the process-wide lock; queries on one
+// document are unlocked, so one document is used by one thread at a time.
+#ifndef CAPSDB_XML_XML_DOCUMENT_H_
+#define CAPSDB_XML_XML_DOCUMENT_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capsdb/base/optional_text.h"
+#include "capsdb/xml/element_record.h"
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace capsdb {
+
+// A read-only view of one element of a loaded document, for walking the tree without XPath.
+// A default-constructed view is null (false in a boolean test); every query on it answers empty.
+class XmlElement {
+ public:
+  XmlElement() = default;
+
+  explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const XmlElement& other) const { return node_ == other.node_; }
+  bool operator!=(const XmlElement& other) const { return node_ != other.node_; }
+
+  std::u16string Name() const;
+  // Compares the name without building a UTF-16 copy; the fast path for keyword tests.
+  bool IsNamed(std::u16string_view name) const;
+  // Reads the element's own attributes only, with entities resolved: the same value a Select
+  // record of this element holds.
+  OptionalText Attribute(std::u16string_view name) const;
+  // The first child, or next sibling, that is an element; a null view when there is none.
+  XmlElement FirstChildElement() const;
+  XmlElement NextSiblingElement() const;
+  // The record Select would produce for this element.
+  ElementRecord ToRecord() const;
+
+ private:
+  friend class XmlDocument;
+  explicit XmlElement(const _xmlNode* node) : node_(node) {}
+
+  const _xmlNode* node_ = nullptr;
+};
+
+class XmlDocument final {
+ public:
+  // A loaded document, or null when the bytes are not well-formed XML with a root element.
+  static std::unique_ptr<XmlDocument> FromMemory(std::string_view bytes);
+
+  XmlDocument() = default;
+  ~XmlDocument();
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // Puts the cursor back on the root element.
+  void ResetCursor();
+  bool CursorIsNotElement() const;
+  // Empty when the cursor is not on an element.
+  std::u16string CursorName() const;
+  // Moves to the first child node of any type (text and comments included). False, cursor
+  // unchanged, when there is none; an entity reference counts as having no children.
+  bool MoveToFirstChild();
+  // Moves to the next sibling node of any type; false, cursor unchanged, when there is none.
+  bool MoveToNextSibling();
+  // The cursor element's attribute with entities resolved (xmlGetProp, so an attribute default
+  // declared in the document's DTD counts as present).
+  OptionalText CursorAttribute(std::u16string_view name) const;
+  // Every element the XPath 1.0 expression selects, in document order. Empty when nothing
+  // matches, the result is not a node set, or the expression is invalid; never throws.
+  std::vector<ElementRecord> Select(std::u16string_view xpath) const;
+  // Replaces any previous tree. A leading UTF-8 byte-order mark is skipped. False when parsing
+  // fails or there is no root element; libxml2's last error is then cleared and nothing printed.
+  bool LoadFromMemory(std::string_view bytes);
+
+  // The root element, or a null view when nothing is loaded.
+  XmlElement Root() const;
+
+ private:
+  void FreeTree();
+
+  _xmlDoc* tree_ = nullptr;
+  _xmlNode* cursor_ = nullptr;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_XML_XML_DOCUMENT_H_
