@@ -24,12 +24,18 @@ PsdReader::PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reser
     : dataStore_(dataStore), hostStrings_(hostStrings), reserved_(reserved) {}
 
 bool PsdReader::ReadDescription(const std::u16string& model, ItemTable* table, bool* checkFailed,
-                                const std::vector<std::unique_ptr<PluginRecord>>&) {
-  if (!table) return false;
+                                const std::vector<std::unique_ptr<PluginRecord>>& plugins) {
   std::unique_ptr<DescriptionArchive> archive =
       DescriptionArchive::Open(platform::ArchivePathFor(platform::ModulePath()));
   if (!archive) return false;
-  if (!ReadXml(*archive, model, table, checkFailed)) return false;
+  return ReadDescriptionFrom(*archive, model, table, checkFailed, plugins);
+}
+
+bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16string& model,
+                                    ItemTable* table, bool* checkFailed,
+                                    const std::vector<std::unique_ptr<PluginRecord>>&) {
+  if (!table) return false;
+  if (!ReadXml(archive, model, table, checkFailed)) return false;
   AddSynthesizedItems(table);
   return true;
 }

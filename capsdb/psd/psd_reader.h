@@ -25,6 +25,10 @@ class PsdReader {
   // cannot be read. checkFailed is set when the model's checksum entry is missing or wrong.
   bool ReadDescription(const std::u16string& model, ItemTable* table, bool* checkFailed,
                        const std::vector<std::unique_ptr<PluginRecord>>& plugins);
+  // The same, from an archive that is already open.
+  bool ReadDescriptionFrom(DescriptionArchive& archive, const std::u16string& model,
+                           ItemTable* table, bool* checkFailed,
+                           const std::vector<std::unique_ptr<PluginRecord>>& plugins);
 
  private:
   // The model's description and the inner description, read from XML.
