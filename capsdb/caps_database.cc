@@ -1,6 +1,7 @@
 #include "capsdb/caps_database.h"
 
 #include "capsdb/attribute_item.h"
+#include "capsdb/custom/print_size_rules.h"
 #include "capsdb/plugin_callbacks.h"
 #include "capsdb/psd/psd_reader.h"
 
@@ -57,6 +58,8 @@ bool CapsDatabase::load(const std::u16string& model, ItemTable* table,
   bool checkFailed = false;
   if (!reader.ReadDescription(model, table, &checkFailed, plugins_)) return false;
   if (checkFailed) changed = true;
+  InstallPrintSizeRules(table);
+  InstallTabStockRules(table);
   connectPlugins();
   resolved_ = false;
   if (changed) table->add(AttributeItem::Make(u"customize_enable", u"attribute", u"on"));
