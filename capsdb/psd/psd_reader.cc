@@ -2,6 +2,8 @@
 
 #include "capsdb/attribute_item.h"
 #include "capsdb/base/platform.h"
+#include "capsdb/custom/chapter_pages.h"
+#include "capsdb/custom/paper_settings.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/model_selection.h"
 #include "capsdb/psd/xml_description_reader.h"
@@ -14,8 +16,11 @@ namespace {
 // The items every load adds after the description, cached or not.
 void AddSynthesizedItems(ItemTable* table) {
   table->add(AttributeItem::Make(u"definedpages_setting", u"storage", u""));
+  table->add(MakePaperSettingsList(table));
   table->add(AttributeItem::Make(u"custommediatype_info", u"attribute", u""));
   table->add(AttributeItem::Make(u"colorspec", u"attribute", u"color"));
+  table->add(MakeChapterPagesSetting(table));
+  table->add(MakeChapterPagesCombination(table));
 }
 
 }  // namespace
