@@ -111,6 +111,7 @@ int32_t CDB_SetItemCurrentValue(CDB_HANDLE handle, const CDB_WCHAR* itemName,
 void CDB_SetMultiItemCurrentValue(CDB_HANDLE handle, const CDB_WCHAR* json) {
   if (!handle || !json) return;
   try {
+    if (!capsdb::HasMultiItemRoot(json, true)) return;
     Unwrap(handle)->setMultiple(capsdb::ParseSetPairs(json));
   } catch (...) {
     // Nothing to report through a function without a result.
@@ -128,6 +129,7 @@ void CDB_ResetItemCurrentValue(CDB_HANDLE handle, const CDB_WCHAR* itemName) {
 void CDB_ResetMultiItemCurrentValue(CDB_HANDLE handle, const CDB_WCHAR* json) {
   if (!handle || !json) return;
   try {
+    if (!capsdb::HasMultiItemRoot(json, false)) return;
     Unwrap(handle)->resetMultiple(capsdb::ParseResetNames(json));
   } catch (...) {
   }

@@ -1,6 +1,6 @@
 #include "capsdb/caps_database.h"
 
-#include "capsdb/attribute_item.h"
+#include "capsdb/custom/customisation_pass.h"
 #include "capsdb/custom/print_size_rules.h"
 #include "capsdb/plugin_callbacks.h"
 #include "capsdb/psd/psd_reader.h"
@@ -52,17 +52,18 @@ void CapsDatabase::connectPlugins() {
 }
 
 bool CapsDatabase::load(const std::u16string& model, ItemTable* table,
-                        std::vector<std::u16string>*, bool, int32_t reserved) {
-  bool changed = false;
+                        std::vector<std::u16string>*, bool popupFlag, int32_t reserved) {
   PsdReader reader(dataStore_, hostStrings_, reserved);
   bool checkFailed = false;
   if (!reader.ReadDescription(model, table, &checkFailed, plugins_)) return false;
-  if (checkFailed) changed = true;
   InstallPrintSizeRules(table);
   InstallTabStockRules(table);
+  CustomisationPass customisation(dataStore_, table, loginName_);
+  customisation.ApplyBeforePlugins(hostStrings_);
   connectPlugins();
   resolved_ = false;
-  if (changed) table->add(AttributeItem::Make(u"customize_enable", u"attribute", u"on"));
+  customisation.ApplyAfterPlugins(popupFlag);
+  customisation.Finish(checkFailed);
   return true;
 }
 

@@ -24,7 +24,7 @@ std::unique_ptr<CapsItem> ItemTable::replace(std::unique_ptr<CapsItem> wrapper) 
     for (auto& entry : ordered_) {
       if (entry.get() != wrapped) continue;
       std::unique_ptr<CapsItem> displaced = std::move(entry);
-      indexed->second = wrapper.get();
+      if (indexed->second == wrapped) indexed->second = wrapper.get();
       entry = std::move(wrapper);
       return displaced;
     }

@@ -44,6 +44,11 @@ std::vector<std::pair<std::u16string, std::u16string>> ParseSetPairs(const std::
   return pairs;
 }
 
+bool HasMultiItemRoot(const std::u16string& json, bool objectOnly) {
+  Json::Value root;
+  return Parse(json, &root) && (!objectOnly || root.isObject());
+}
+
 std::vector<std::u16string> ParseResetNames(const std::u16string& json) {
   std::vector<std::u16string> names;
   Json::Value root;

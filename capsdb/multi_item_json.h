@@ -14,6 +14,9 @@ namespace capsdb {
 std::vector<std::pair<std::u16string, std::u16string>> ParseSetPairs(const std::u16string& json);
 // Every string element of an array (in order) or object (in key order).
 std::vector<std::u16string> ParseResetNames(const std::u16string& json);
+// Whether the text is JSON with a non-null root (and, with objectOnly, an object root); any
+// other text must leave the object untouched.
+bool HasMultiItemRoot(const std::u16string& json, bool objectOnly);
 
 }  // namespace capsdb
 

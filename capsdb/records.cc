@@ -186,7 +186,12 @@ class PartialList {
 
 void BuildDataValues(const std::vector<std::u16string>& values, CDB_DataValueRecord** head) {
   ChainBuilder<CDB_DataValueRecord> chain(head);
-  for (const std::u16string& value : values) chain.Append(CDB_TAG_DTVL)->value = AllocateText(value);
+  // The record first: in "a->b = c" the right side is evaluated before the left (C++17), and a
+  // text allocated before its record would leak when the record's allocation fails.
+  for (const std::u16string& value : values) {
+    CDB_DataValueRecord* record = chain.Append(CDB_TAG_DTVL);
+    record->value = AllocateText(value);
+  }
 }
 
 bool IsFilteredCondition(const ConditionReason& condition) {
@@ -288,7 +293,10 @@ void FreeText(CDB_WCHAR* text) { std::free(text); }
 CDB_NameRecord* BuildNameList(const std::vector<std::u16string>& names) {
   PartialList<CDB_NameRecord> list;
   ChainBuilder<CDB_NameRecord> chain(list.slot());
-  for (const std::u16string& name : names) chain.Append(CDB_TAG_NAME)->name = AllocateText(name);
+  for (const std::u16string& name : names) {
+    CDB_NameRecord* record = chain.Append(CDB_TAG_NAME);
+    record->name = AllocateText(name);
+  }
   return list.Release();
 }
 
@@ -297,7 +305,8 @@ CDB_NameRecord* BuildNameListKeepingPartial(const std::vector<std::u16string>& n
   try {
     ChainBuilder<CDB_NameRecord> chain(&head);
     for (const std::u16string& name : names) {
-      chain.Append(CDB_TAG_NAME)->name = AllocateText(name);
+      CDB_NameRecord* record = chain.Append(CDB_TAG_NAME);
+      record->name = AllocateText(name);
     }
   } catch (const AllocationError&) {
     // The caller receives, and later releases, what was linked before memory ran out.

@@ -37,6 +37,8 @@ bool Condition::Evaluate() {
   matchedName_.clear();
   matchedValue_.clear();
   try {
+    // Most references name one item: skip building a one-name list for them.
+    if (reference_.find(u'@') == std::u16string::npos) return EvaluateItem(reference_);
     for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
       const bool holds = name.find(u'@') != std::u16string::npos ? EvaluateReference(name)
                                                                  : EvaluateItem(name);

@@ -24,7 +24,7 @@ IndexedSource::IndexedSource(const XmlDocument& model, const XmlDocument* inner,
     if (Selectable(name)) {
       for (XmlElement child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
         if (!child.IsNamed(u"model")) continue;
-        const OptionalText id = child.Attribute(u"id");
+        const OptionalText id = child.SelectableAttribute(u"id");
         if (id.IsPresent() && id.Value() == name) AppendChildren(child, u"item", &modelItems_);
       }
     }
@@ -39,7 +39,7 @@ IndexedSource::IndexedSource(const XmlDocument& model, const XmlDocument* inner,
 
 void IndexedSource::IndexByName(const NodeSet& items, Index* index) {
   for (const XmlElement& item : items) {
-    const OptionalText name = item.Attribute(u"name");
+    const OptionalText name = item.SelectableAttribute(u"name");
     if (name.IsPresent()) (*index)[name.Value()].push_back(item);
   }
 }
@@ -75,7 +75,7 @@ IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set,
   for (const XmlElement& parent : set) {
     for (XmlElement child = parent.FirstChildElement(); child; child = child.NextSiblingElement()) {
       if (!child.IsNamed(element)) continue;
-      const OptionalText value = child.Attribute(u"name");
+      const OptionalText value = child.SelectableAttribute(u"name");
       if (value.IsPresent() && value.Value() == name) children.push_back(child);
     }
   }

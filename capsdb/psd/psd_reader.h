@@ -37,7 +37,7 @@ class PsdReader {
 
   DataStore dataStore_;
   HostStrings hostStrings_;
-  int32_t reserved_;
+  [[maybe_unused]] int32_t reserved_;  // accepted and kept; it changes nothing
 };
 
 }  // namespace capsdb

@@ -121,6 +121,7 @@ std::vector<std::u16string> ExpandItemReference(ItemTable* model, const std::u16
 }
 
 std::u16string FirstValue(ItemTable* model, const std::u16string& text) {
+  if (text.find(u'@') == std::u16string::npos) return text;
   std::vector<std::u16string> values = ExpandValueReference(model, text);
   return values.empty() ? std::u16string() : std::move(values.front());
 }

@@ -74,15 +74,29 @@ std::u16string FromXml(const xmlChar* text) {
   return ascii;
 }
 
-// Names and expressions are nearly always ASCII; spare those the general conversion.
+// UTF-8 as libxml2 reads it: a surrogate pair becomes one four-byte sequence (libxml2 rejects
+// separately encoded halves in expressions); anything else goes unit by unit.
 std::string ToXml(std::u16string_view text) {
-  std::string ascii;
-  ascii.reserve(text.size());
-  for (char16_t unit : text) {
-    if (unit >= 0x80) return platform::Utf8FromUnits(std::u16string(text));
-    ascii.push_back(static_cast<char>(unit));
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      utf8.push_back(static_cast<char>(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      const char32_t code_point =
+          0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      utf8.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+      utf8.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+      ++i;
+    } else {
+      utf8 += platform::Utf8FromUnits(std::u16string(1, unit));
+    }
   }
-  return ascii;
+  return utf8;
 }
 
 bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
@@ -108,6 +122,45 @@ std::u16string AttributeValue(const xmlAttr* attribute) {
   return FromXml(value.get());
 }
 
+const xmlAttr* FindAttribute(const xmlNode* element, std::u16string_view name,
+                             bool outside_namespaces_only) {
+  for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+       attribute = attribute->next) {
+    if (outside_namespaces_only && attribute->ns != nullptr) continue;
+    if (XmlNameEquals(attribute->name, name)) return attribute;
+  }
+  return nullptr;
+}
+
+// Mirrors libxml2's xmlXPathNodeValHash for an attribute: the first two bytes of its literal
+// text children, entity references skipped.
+unsigned AttributeHash(const xmlAttr* attribute) {
+  unsigned hash = 0;
+  bool one_byte_seen = false;
+  for (const xmlNode* child = attribute->children; child != nullptr; child = child->next) {
+    if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) continue;
+    const xmlChar* text = child->content;
+    if (text == nullptr || text[0] == 0) continue;
+    if (one_byte_seen) return hash + (static_cast<unsigned>(text[0]) << 8);
+    if (text[1] == 0) {
+      one_byte_seen = true;
+      hash = text[0];
+    } else {
+      return text[0] + (static_cast<unsigned>(text[1]) << 8);
+    }
+  }
+  return hash;
+}
+
+// Mirrors libxml2's xmlXPathStringHash.
+unsigned StringHash(const std::string& utf8) {
+  if (utf8.empty()) return 0;
+  const auto first = static_cast<unsigned char>(utf8[0]);
+  return utf8.size() == 1
+             ? first
+             : first + (static_cast<unsigned>(static_cast<unsigned char>(utf8[1])) << 8);
+}
+
 // Attributes that share a local name (different namespaces) keep the first one's value.
 ElementRecord MakeRecord(const xmlNode* element) {
   ElementRecord::AttributeMap attributes;
@@ -130,16 +183,22 @@ std::u16string XmlElement::Name() const {
 }
 
 bool XmlElement::IsNamed(std::u16string_view name) const {
-  return node_ != nullptr && XmlNameEquals(node_->name, name);
+  return node_ != nullptr && node_->ns == nullptr && XmlNameEquals(node_->name, name);
 }
 
 OptionalText XmlElement::Attribute(std::u16string_view name) const {
   if (node_ == nullptr) return OptionalText();
-  for (const xmlAttr* attribute = node_->properties; attribute != nullptr;
-       attribute = attribute->next) {
-    if (XmlNameEquals(attribute->name, name)) return OptionalText(AttributeValue(attribute));
-  }
-  return OptionalText();
+  const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/false);
+  return attribute == nullptr ? OptionalText() : OptionalText(AttributeValue(attribute));
+}
+
+OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
+  if (node_ == nullptr) return OptionalText();
+  const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/true);
+  if (attribute == nullptr) return OptionalText();
+  std::u16string value = AttributeValue(attribute);
+  if (AttributeHash(attribute) != StringHash(ToXml(value))) return OptionalText();
+  return OptionalText(std::move(value));
 }
 
 XmlElement XmlElement::FirstChildElement() const {
@@ -171,7 +230,9 @@ void XmlDocument::FreeTree() {
   cursor_ = nullptr;
 }
 
-void XmlDocument::ResetCursor() { cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_); }
+void XmlDocument::ResetCursor() {
+  cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
+}
 
 bool XmlDocument::CursorIsNotElement() const {
   return cursor_ == nullptr || cursor_->type != XML_ELEMENT_NODE;
@@ -242,8 +303,7 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   xmlInitParser();
   QuietLibxmlErrors quiet;
   if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
-    tree_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr,
-                          kParseOptions);
+    tree_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr, kParseOptions);
   }
   cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
   if (cursor_ == nullptr) {

@@ -29,12 +29,19 @@ class XmlElement {
   bool operator==(const XmlElement& other) const { return node_ == other.node_; }
   bool operator!=(const XmlElement& other) const { return node_ != other.node_; }
 
+  // The local name, as records carry it, whatever namespace the element is in.
   std::u16string Name() const;
-  // Compares the name without building a UTF-16 copy; the fast path for keyword tests.
+  // True when an unprefixed XPath name test would match: same local name and no namespace.
+  // Compares without building a UTF-16 copy.
   bool IsNamed(std::u16string_view name) const;
   // Reads the element's own attributes only, with entities resolved: the same value a Select
-  // record of this element holds.
+  // record of this element holds (the first attribute of that local name, in any namespace).
   OptionalText Attribute(std::u16string_view name) const;
+  // The value V for which the XPath predicate [@name='V'] selects this element; absent when no
+  // value does. libxml2 compares only attributes outside any namespace, and pre-screens by a
+  // hash of the value's leading literal text, which skips entity references, so a value that
+  // starts with an entity reference can be absent here although Attribute() has it.
+  OptionalText SelectableAttribute(std::u16string_view name) const;
   // The first child, or next sibling, that is an element; a null view when there is none.
   XmlElement FirstChildElement() const;
   XmlElement NextSiblingElement() const;

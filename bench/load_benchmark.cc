@@ -1,0 +1,145 @@
+// Cost of loading a model description, against the cost of merely parsing its bytes.
+// Sizes are items per model; every item has ten options and most carry constraints. Each
+// benchmark reports the time per item besides the time per load.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "capsdb/data_store.h"
+#include "capsdb/host_strings.h"
+#include "capsdb/item_table.h"
+#include "capsdb/psd/indexed_source.h"
+#include "capsdb/psd/psd_reader.h"
+#include "capsdb/psd/xml_description_reader.h"
+#include "capsdb/xml/description_archive.h"
+#include "capsdb/xml/xml_document.h"
+#include "support/model_generator.h"
+#include "support/xpath_source.h"
+#include "support/zip_writer.h"
+
+namespace capsdb {
+namespace {
+
+constexpr int kOptionsPerItem = 10;
+
+const testing::GeneratedDescription& Description(int items) {
+  static std::map<int, testing::GeneratedDescription> generated;
+  auto it = generated.find(items);
+  if (it == generated.end()) {
+    it = generated.emplace(items, testing::GenerateDescription({items, kOptionsPerItem, 7, true}))
+             .first;
+  }
+  return it->second;
+}
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+void ReportPerItem(benchmark::State& state) {
+  const double items = static_cast<double>(state.range(0));
+  state.counters["per_item"] = benchmark::Counter(
+      items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["bytes"] = static_cast<double>(Description(state.range(0)).modelDocument.size());
+}
+
+template <typename Source>
+size_t ReadWith(const XmlDocument& model, const XmlDocument& inner, const std::u16string& name) {
+  ItemTable table;
+  Source source(model, &inner, name);
+  XmlDescriptionReader<Source>(source, &table).Read();
+  return table.size();
+}
+
+// libxml2's parse of the model and inner documents, the floor of any reading.
+void BM_BareParse(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  for (auto _ : state) {
+    auto model = XmlDocument::FromMemory(description.modelDocument);
+    auto inner = XmlDocument::FromMemory(description.innerDocument);
+    benchmark::DoNotOptimize(model.get());
+    benchmark::DoNotOptimize(inner.get());
+  }
+  ReportPerItem(state);
+}
+
+// Parse plus the production reading into a new table.
+template <typename Source>
+void BM_Load(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  const std::u16string name = Wide(description.modelName);
+  for (auto _ : state) {
+    auto model = XmlDocument::FromMemory(description.modelDocument);
+    auto inner = XmlDocument::FromMemory(description.innerDocument);
+    benchmark::DoNotOptimize(ReadWith<Source>(*model, *inner, name));
+  }
+  ReportPerItem(state);
+}
+
+// The reading alone, on documents parsed once.
+template <typename Source>
+void BM_ReadParsed(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  const std::u16string name = Wide(description.modelName);
+  auto model = XmlDocument::FromMemory(description.modelDocument);
+  auto inner = XmlDocument::FromMemory(description.innerDocument);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWith<Source>(*model, *inner, name));
+  ReportPerItem(state);
+}
+
+// What a driver pays without a cache: open the archive, find the model, inflate, check the
+// checksum, parse and read, add the synthesized items.
+void BM_ArchiveLoad(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  char directory[] = "/tmp/capsdb_bench_XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("cannot create a temporary directory");
+    return;
+  }
+  const std::string path = std::string(directory) + "/descriptions.psz";
+  if (!testing::WriteZip(path, {{"model.psd", description.modelDocument},
+                                {"InnerData.psd", description.innerDocument}})) {
+    state.SkipWithError("cannot write the archive");
+  } else {
+    const std::u16string name = Wide(description.modelName);
+    PsdReader reader(DataStore(), HostStrings(), 0);
+    for (auto _ : state) {
+      std::unique_ptr<DescriptionArchive> archive = DescriptionArchive::Open(path);
+      ItemTable table;
+      bool checkFailed = false;
+      benchmark::DoNotOptimize(
+          reader.ReadDescriptionFrom(*archive, name, &table, &checkFailed, {}));
+    }
+    ReportPerItem(state);
+  }
+  std::remove(path.c_str());
+  rmdir(directory);
+}
+
+BENCHMARK(BM_BareParse)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Load, IndexedSource)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ReadParsed, IndexedSource)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLoad)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+// One whole-document query per nested lookup grows with the square of the size: about 20 s
+// per load at 1000 items, so that size runs once; 3000 items would take minutes.
+BENCHMARK_TEMPLATE(BM_Load, testing::XPathSource)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Load, testing::XPathSource)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace capsdb
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/item_fixtures.h"
+
+namespace capsdb {
+namespace {
+
+using testing::Definition;
+using testing::ProbeItem;
+using Log = std::vector<std::string>;
+
+std::unique_ptr<ProbeItem> Probe(const char16_t* name, int32_t priority, Log* log,
+                                 const char16_t* value = u"") {
+  return std::make_unique<ProbeItem>(Definition(name, u"feature", value, priority), log);
+}
+
+std::vector<std::u16string> NamesInOrder(ItemTable& table) {
+  std::vector<std::u16string> names;
+  for (const auto& item : table.items()) names.push_back(item->Name());
+  return names;
+}
+
+// A wrapping item in the shape the value rules use: it stands where the wrapped item stood and
+// takes ownership of it when the table hands it back.
+class TestWrapper : public AttributeItem {
+ public:
+  explicit TestWrapper(CapsItem* wrapped)
+      : AttributeItem(Definition(wrapped->Name(), u"feature", u"", wrapped->Priority())),
+        wrapped_(wrapped) {}
+  CapsItem* Wrapped() override { return wrapped_; }
+  void Take(std::unique_ptr<CapsItem> item) { owned_ = std::move(item); }
+  CapsItem* owned() const { return owned_.get(); }
+
+ private:
+  CapsItem* wrapped_;
+  std::unique_ptr<CapsItem> owned_;
+};
+
+TEST(ItemTable, IteratesByAscendingPriorityWithUnprioritisedFirst) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"p5", 5, &log));
+  table.add(Probe(u"none", -1, &log));
+  table.add(Probe(u"p0", 0, &log));
+  table.add(Probe(u"p2", 2, &log));
+  EXPECT_EQ(NamesInOrder(table), (std::vector<std::u16string>{u"none", u"p0", u"p2", u"p5"}));
+  // Items added after a sort are sorted in at the next iteration.
+  table.add(Probe(u"p1", 1, &log));
+  EXPECT_EQ(NamesInOrder(table),
+            (std::vector<std::u16string>{u"none", u"p0", u"p1", u"p2", u"p5"}));
+}
+
+TEST(ItemTable, ReevaluatesEveryItemOnceInPriorityOrder) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"late", 9, &log));
+  table.add(Probe(u"first", -1, &log));
+  table.add(Probe(u"middle", 3, &log));
+  table.reevaluate();
+  EXPECT_EQ(log, (Log{"reevaluate first", "reevaluate middle", "reevaluate late"}));
+}
+
+TEST(ItemTable, DuplicateNamesFindTheFirstYetBothAreEvaluatedAndDestroyed) {
+  Log log;
+  {
+    ItemTable table;
+    table.add(Probe(u"dup", 2, &log, u"first"));
+    table.add(Probe(u"dup", 1, &log, u"second"));
+    ASSERT_NE(table.find(u"dup"), nullptr);
+    EXPECT_EQ(table.find(u"dup")->CurrentValue(), u"first");
+    EXPECT_EQ(table.size(), 2u);
+    table.reevaluate();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "reevaluate dup"), 2);
+    log.clear();
+  }
+  EXPECT_EQ(log, (Log{"destroy dup", "destroy dup"}));
+}
+
+TEST(ItemTable, AddingNullIsIgnored) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"only", 1, &log));
+  table.add(nullptr);
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(NamesInOrder(table), (std::vector<std::u16string>{u"only"}));
+}
+
+TEST(ItemTable, FindIsExactByCodeUnit) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"duplex", 1, &log));
+  EXPECT_NE(table.find(u"duplex"), nullptr);
+  EXPECT_EQ(table.find(u"Duplex"), nullptr);
+  EXPECT_EQ(table.find(u"duplex "), nullptr);
+  EXPECT_EQ(table.find(u""), nullptr);
+}
+
+TEST(ItemTable, ReplacePutsTheWrapperInPlaceAndHandsBackTheWrappedItem) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"a", 1, &log));
+  table.add(Probe(u"target", 2, &log));
+  table.add(Probe(u"z", 3, &log));
+  CapsItem* target = table.find(u"target");
+
+  auto wrapper = std::make_unique<TestWrapper>(target);
+  TestWrapper* installed = wrapper.get();
+  std::unique_ptr<CapsItem> displaced = table.replace(std::move(wrapper));
+  EXPECT_EQ(displaced.get(), target);
+  EXPECT_EQ(table.find(u"target"), installed);
+  EXPECT_EQ(table.size(), 3u);
+  std::vector<CapsItem*> order;
+  for (const auto& item : table.items()) order.push_back(item.get());
+  EXPECT_EQ(order, (std::vector<CapsItem*>{table.find(u"a"), installed, table.find(u"z")}));
+
+  installed->Take(std::move(displaced));
+  log.clear();
+  table.reevaluate();
+  // The wrapped item is no longer evaluated by the table itself.
+  EXPECT_EQ(log, (Log{"reevaluate a", "reevaluate z"}));
+}
+
+TEST(ReplaceItem, WrapperOfAnItemOutsideTheTableIsAdded) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"a", 1, &log));
+  auto outside = Probe(u"elsewhere", 2, &log);
+  auto wrapper = std::make_unique<TestWrapper>(outside.get());
+  TestWrapper* installed = wrapper.get();
+  EXPECT_EQ(table.replace(std::move(wrapper)), nullptr);
+  EXPECT_EQ(table.find(u"elsewhere"), installed);
+  EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(ReplaceItem, WrappingTheSecondOfTwoSameNamedItemsKeepsTheFirstFindable) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"dup", 1, &log, u"first"));
+  table.add(Probe(u"dup", 2, &log, u"second"));
+  CapsItem* second = table.items()[1].get();
+  ASSERT_EQ(second->CurrentValue(), u"second");
+
+  auto wrapper = std::make_unique<TestWrapper>(second);
+  TestWrapper* installed = wrapper.get();
+  std::unique_ptr<CapsItem> displaced = table.replace(std::move(wrapper));
+  EXPECT_EQ(displaced.get(), second);
+  EXPECT_EQ(table.items()[1].get(), installed);
+  // Only the entry whose item was wrapped changes; the name still finds the first item.
+  EXPECT_EQ(table.find(u"dup")->CurrentValue(), u"first");
+  installed->Take(std::move(displaced));
+}
+
+TEST(ReplaceItem, NullWrapperChangesNothing) {
+  Log log;
+  ItemTable table;
+  table.add(Probe(u"a", 1, &log));
+  EXPECT_EQ(table.replace(nullptr), nullptr);
+  EXPECT_EQ(table.size(), 1u);
+}
+
+}  // namespace
+}  // namespace capsdb

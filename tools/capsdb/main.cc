@@ -1,0 +1,241 @@
+// capsdb: uses the capabilities library the way a printer driver does, from the command line.
+// See kUsage in options.cc for the commands; main wires the options to the library, the data
+// store and the host strings, runs one command and prints its report.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_store.h"
+#include "host_strings.h"
+#include "library.h"
+#include "model_list.h"
+#include "options.h"
+#include "report.h"
+#include "session.h"
+#include "text.h"
+
+namespace capsdb::tool {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(const std::string& message) {
+  std::cerr << "capsdb: " << message << "\n";
+  return kExitFailure;
+}
+
+// $XDG_STATE_HOME/capsdb/MODEL, else ~/.local/state/capsdb/MODEL: each model keeps its own
+// cache and customisation, as each printer of a driver has its own store. Empty without a home.
+std::string DefaultStoreDirectory(const std::string& model) {
+  std::string base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') {
+    base = state;  // relative values are to be ignored
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') return {};
+    base = std::string(home) + "/.local/state";
+  }
+  return base + "/capsdb/" + FileStore::FileNameFor(Utf8ToUtf16(model));
+}
+
+std::string CurrentUserName() {
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_name) {
+    return found->pw_name;
+  }
+  for (const char* variable : {"USER", "LOGNAME"}) {
+    if (const char* name = std::getenv(variable)) return name;
+  }
+  return {};
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+int ListModelsCommand(const Options& options, const std::string& archive) {
+  const std::optional<std::vector<std::string>> models = ListModels(archive);
+  if (!models) return Fail("cannot open the archive " + archive);
+  if (options.json) {
+    PrintModelsJson(*models, std::cout);
+  } else {
+    PrintModelsText(*models, std::cout);
+  }
+  return 0;
+}
+
+// Applies the edits in order without reading anything in between, so that forced sets keep
+// their deferred evaluation.
+void ApplyEdits(const std::vector<Edit>& edits, Session& session, Report* report) {
+  for (const Edit& edit : edits) {
+    EditOutcome outcome{edit, std::nullopt};
+    switch (edit.kind) {
+      case Edit::Kind::kSet:
+        outcome.accepted = session.Set(edit.name, edit.value, edit.mode);
+        break;
+      case Edit::Kind::kReset:
+        session.Reset(edit.name);
+        break;
+      case Edit::Kind::kSetMany:
+        session.SetMany(edit.value);
+        break;
+      case Edit::Kind::kResetMany:
+        session.ResetMany(edit.value);
+        break;
+    }
+    report->edits.push_back(std::move(outcome));
+  }
+}
+
+// Runs the command on a created object; fills the report, or answers a failure message.
+std::optional<std::string> Execute(const Options& options, Session& session, Report* report) {
+  const std::string missing = "no item \"" + options.item + "\" in model " + options.model;
+  const bool names_item = options.command == Command::kItem || options.command == Command::kData;
+  if (names_item && !session.Knows(options.item)) return missing;
+  for (const Edit& edit : options.edits) {
+    const bool single = edit.kind == Edit::Kind::kSet || edit.kind == Edit::Kind::kReset;
+    if (single && !session.Knows(edit.name)) {
+      return "no item \"" + edit.name + "\" in model " + options.model;
+    }
+  }
+
+  report->compared = !options.edits.empty() || options.command == Command::kUpdate;
+  std::optional<Snapshot> before;
+  if (report->compared) before = session.Capture();
+  ApplyEdits(options.edits, session, report);
+  if (options.command == Command::kUpdate) report->update_result = session.UpdateNow();
+  if (report->compared || options.command == Command::kShow) {
+    Snapshot after = session.Capture();
+    if (before) report->changes = CompareSnapshots(*before, after);
+    if (options.command == Command::kShow) report->snapshot = std::move(after);
+  }
+
+  report->model = session.ModelName();
+  if (options.command == Command::kShow) {
+    report->extension_libraries = session.ExtensionLibraries();
+  }
+  report->item_name = options.item;
+  if (options.command == Command::kItem) {
+    report->item = session.Item(options.item);
+    if (!report->item) return missing;
+    report->static_info = session.StaticInfo(options.item);
+  }
+  if (options.command == Command::kData) {
+    const std::optional<std::string> value = session.CurrentValue(options.item);
+    if (!value) return missing;
+    report->item_value = *value;
+    report->data_items = session.DataItems(options.item);
+  }
+  return std::nullopt;
+}
+
+int Run(const Options& options) {
+  std::string library = options.library.value_or(DefaultLibraryPath());
+  if (library.empty()) return Fail("cannot find the library; name it with --library PATH");
+  const std::string archive = options.archive.value_or(ArchivePathFor(library));
+  if (options.command == Command::kModels) return ListModelsCommand(options, archive);
+
+  std::string error;
+  // Declared first so that they outlive the library and the object that use them.
+  std::unique_ptr<ArchiveFolder> folder;
+  if (options.archive) {
+    folder = ArchiveFolder::Create(library, *options.archive, &error);
+    if (!folder) return Fail(error);
+    library = folder->LibraryPath();
+  }
+
+  std::unique_ptr<FileStore> store;
+  DataStoreCallbacks store_callbacks{};
+  if (!options.no_store) {
+    const std::string directory = options.store.value_or(DefaultStoreDirectory(options.model));
+    if (directory.empty()) return Fail("no home folder for the data store; use --store DIR");
+    store = std::make_unique<FileStore>(directory);
+    if (!store->Prepare(&error)) return Fail(error);
+    if (options.rcf) {
+      const std::optional<std::string> rcf = ReadFile(*options.rcf);
+      if (!rcf) return Fail("cannot read " + *options.rcf);
+      if (!store->Write(u"UI_Customize", rcf->data(), rcf->size())) {
+        return Fail("cannot store UI_Customize in " + directory);
+      }
+    }
+    store_callbacks = store->Callbacks();
+  }
+  HostStringSource host_strings(options.driver, options.printer, options.community);
+  HostStringCallbacks host_callbacks = host_strings.Callbacks();
+
+  const std::unique_ptr<Library> loaded = Library::Load(library, &error);
+  if (!loaded) return Fail(error);
+
+  Session::Arguments arguments;
+  arguments.model = options.model;
+  arguments.store = store ? &store_callbacks : nullptr;
+  arguments.host_strings = &host_callbacks;
+  arguments.login = options.login.value_or(CurrentUserName());
+  arguments.popup = options.popup;
+  const std::unique_ptr<Session> session = Session::Create(loaded->api(), arguments);
+  if (!session) return Fail("no description for model \"" + options.model + "\" in " + archive);
+
+  Report report;
+  report.command = options.command;
+  report.requested_model = options.model;
+  report.archive = archive;
+  report.store = store ? store->directory() : std::string();
+  if (const std::optional<std::string> failure = Execute(options, *session, &report)) {
+    return Fail(*failure);
+  }
+  if (options.json) {
+    PrintJson(report, std::cout);
+  } else {
+    PrintText(report, std::cout);
+  }
+  std::cout.flush();
+  if (!std::cout) return Fail("cannot write the output");
+  if (report.update_result && *report.update_result != 0 && *report.update_result != 1 &&
+      *report.update_result != 2) {
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace capsdb::tool
+
+int main(int argc, char** argv) {
+  using namespace capsdb::tool;
+  Options options;
+  std::string error;
+  switch (ParseOptions(argc, argv, &options, &error)) {
+    case ParseOutcome::kHelp:
+      std::cout << kUsage;
+      return 0;
+    case ParseOutcome::kUsageError:
+      std::cerr << "capsdb: " << error << "\nTry 'capsdb --help' for more information.\n";
+      return kExitUsage;
+    case ParseOutcome::kRun:
+      break;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& failure) {
+    std::cerr << "capsdb: " << failure.what() << "\n";
+    return kExitFailure;
+  }
+}

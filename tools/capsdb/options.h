@@ -1,0 +1,50 @@
+// The command line of the capsdb tool: which command to run, on which model and item, the value
+// edits to apply in the order given, and where the library, archive and data store are.
+#ifndef CAPSDB_TOOLS_CAPSDB_OPTIONS_H_
+#define CAPSDB_TOOLS_CAPSDB_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace capsdb::tool {
+
+enum class Command { kModels, kShow, kItem, kData, kUpdate };
+
+// One change of values, applied after the object is created.
+struct Edit {
+  enum class Kind { kSet, kReset, kSetMany, kResetMany };
+  Kind kind = Kind::kSet;
+  int mode = 0;       // kSet only: 0 validated, 1 forced, 2 as from the login user name
+  std::string name;   // kSet, kReset
+  std::string value;  // kSet: the value; kSetMany, kResetMany: the JSON text
+};
+
+struct Options {
+  Command command = Command::kShow;
+  std::string model;
+  std::string item;  // kItem, kData
+  std::vector<Edit> edits;
+  std::optional<std::string> login;  // absent: the name of the user running the tool
+  std::optional<std::string> driver;
+  std::optional<std::string> printer;
+  std::optional<std::string> community;
+  bool popup = false;
+  std::optional<std::string> store;  // absent: the default folder of the model
+  bool no_store = false;
+  std::optional<std::string> rcf;
+  std::optional<std::string> library;
+  std::optional<std::string> archive;
+  bool json = false;
+};
+
+enum class ParseOutcome { kRun, kHelp, kUsageError };
+
+// Fills *options from argv. On kUsageError *error says what is wrong.
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+extern const char kUsage[];
+
+}  // namespace capsdb::tool
+
+#endif  // CAPSDB_TOOLS_CAPSDB_OPTIONS_H_

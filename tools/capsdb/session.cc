@@ -1,0 +1,229 @@
+#include "session.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "text.h"
+
+namespace capsdb::tool {
+
+namespace {
+
+// Gives a returned list back to the library when the copy is done, however it ends.
+class ListGuard {
+ public:
+  ListGuard(const Api& api, void* list) : api_(api), list_(list) {}
+  ~ListGuard() { api_.ReleaseList(list_); }
+  ListGuard(const ListGuard&) = delete;
+  ListGuard& operator=(const ListGuard&) = delete;
+
+ private:
+  const Api& api_;
+  void* list_;
+};
+
+// Wide text in, owned UTF-8 copy out; the library's string is released at once.
+std::optional<std::string> TakeString(const Api& api, CDB_WCHAR* text) {
+  if (!text) return std::nullopt;
+  std::string copy = FromWide(text);
+  api.ReleaseStream(text);
+  return copy;
+}
+
+// Nested records are only read when their tag says they are what the type promises.
+bool Tagged(const void* record, uint32_t tag) {
+  if (!record) return false;
+  uint32_t found;
+  std::memcpy(&found, record, sizeof found);
+  return found == tag;
+}
+
+std::vector<std::string> ValuesOf(const CDB_DataValueRecord* value) {
+  std::vector<std::string> values;
+  for (; value; value = value->next) values.push_back(FromWide(value->value));
+  return values;
+}
+
+std::vector<ReasonView> ReasonsOf(const CDB_ReasonRecord* reason) {
+  std::vector<ReasonView> reasons;
+  for (; reason; reason = reason->next) {
+    ReasonView view;
+    view.active = reason->active != 0;
+    for (const CDB_ConditionRecord* condition = reason->conditions; condition;
+         condition = condition->next) {
+      view.conditions.push_back(
+          {FromWide(condition->name), FromWide(condition->op), FromWide(condition->value)});
+    }
+    reasons.push_back(std::move(view));
+  }
+  return reasons;
+}
+
+ItemView ItemOf(const CDB_ItemRecord& record) {
+  ItemView item;
+  item.name = FromWide(record.name);
+  item.reserved_text = FromWide(record.reservedText);
+  item.current_value = FromWide(record.currentValue);
+  item.default_value = FromWide(record.defaultValue);
+  item.type = FromWide(record.typeName);
+  item.constrained = record.constrained != 0;
+  item.hidden = record.hidden != 0;
+  item.locked = record.locked != 0;
+  item.option_count = record.optionCount;
+  item.reasons = ReasonsOf(record.reasons);
+  const void* data = record.typeData;
+  if (item.type == "pickone" && Tagged(data, CDB_TAG_PICK)) {
+    for (auto* pick = static_cast<const CDB_PickRecord*>(data); pick; pick = pick->next) {
+      OptionView option;
+      option.name = FromWide(pick->name);
+      option.display_name = FromWide(pick->displayName);
+      option.disabled = pick->disabled != 0;
+      option.locked_out = pick->lockedOut != 0;
+      option.values = ValuesOf(pick->values);
+      option.reasons = ReasonsOf(pick->reasons);
+      item.options.push_back(std::move(option));
+    }
+  } else if (item.type == "range" && Tagged(data, CDB_TAG_RANG)) {
+    const auto* range = static_cast<const CDB_RangeRecord*>(data);
+    item.range = RangeView{range->min, range->max, range->step, range->magnification};
+  } else if (item.type == "string" && Tagged(data, CDB_TAG_STRN)) {
+    const auto* limit = static_cast<const CDB_StringLimitRecord*>(data);
+    item.string_limit =
+        StringLimitView{limit->minLength, limit->maxLength, FromWide(limit->chartype),
+                        limit->reservedFlag != 0, limit->required != 0};
+  } else if (item.type == "table" && Tagged(data, CDB_TAG_TABL)) {
+    const auto* limit = static_cast<const CDB_TableLimitRecord*>(data);
+    item.table_limit = TableLimitView{FromWide(limit->text), limit->min, limit->max, limit->flag};
+  }
+  return item;
+}
+
+}  // namespace
+
+std::unique_ptr<Session> Session::Create(const Api& api, const Arguments& arguments) {
+  const std::u16string model = Utf8ToUtf16(arguments.model);
+  const std::u16string login = Utf8ToUtf16(arguments.login);
+  CDB_HANDLE handle = api.CreateObject(model.c_str(), arguments.store, arguments.host_strings,
+                                       login.c_str(), arguments.popup ? 1 : 0, 0, nullptr);
+  if (!handle) return nullptr;
+  return std::unique_ptr<Session>(new Session(api, handle));
+}
+
+Session::~Session() { api_.ReleaseObject(handle_); }
+
+std::vector<std::string> Session::Names(Category category) const {
+  CDB_NameRecord* list = category == Category::kFeature  ? api_.GetFeatureNameList(handle_)
+                         : category == Category::kOption ? api_.GetOptionNameList(handle_)
+                                                         : api_.GetAttributeNameList(handle_);
+  ListGuard guard(api_, list);
+  std::vector<std::string> names;
+  for (const CDB_NameRecord* record = list; record; record = record->next) {
+    names.push_back(FromWide(record->name));
+  }
+  return names;
+}
+
+std::optional<ItemView> Session::Item(const std::string& name) const {
+  const std::u16string wide = Utf8ToUtf16(name);
+  CDB_ItemRecord* record = api_.GetItem(handle_, wide.c_str());
+  ListGuard guard(api_, record);
+  if (!record) return std::nullopt;
+  return ItemOf(*record);
+}
+
+std::optional<StaticInfoView> Session::StaticInfo(const std::string& name) const {
+  const std::u16string wide = Utf8ToUtf16(name);
+  CDB_StaticInfoRecord* record = api_.GetItemStaticInfo(handle_, wide.c_str());
+  ListGuard guard(api_, record);
+  if (!record) return std::nullopt;
+  StaticInfoView info;
+  info.name = FromWide(record->name);
+  info.reserved_text = FromWide(record->reservedText);
+  info.type = FromWide(record->typeName);
+  for (const CDB_DataInfoRecord* entry = record->dataInfo; entry; entry = entry->next) {
+    info.data_info.push_back({entry->offset, FromWide(entry->type), entry->size});
+  }
+  for (const CDB_OptionInfoRecord* option = record->options; option; option = option->next) {
+    info.options.push_back(
+        {FromWide(option->name), FromWide(option->displayName), ValuesOf(option->values)});
+  }
+  return info;
+}
+
+std::optional<std::string> Session::CurrentValue(const std::string& name) const {
+  const std::u16string wide = Utf8ToUtf16(name);
+  return TakeString(api_, api_.GetItemCurrentValue(handle_, wide.c_str()));
+}
+
+std::vector<DataItemView> Session::DataItems(const std::string& name) const {
+  const std::u16string wide = Utf8ToUtf16(name);
+  CDB_DataItemRecord* list = api_.GetDataItemList(handle_, wide.c_str());
+  ListGuard guard(api_, list);
+  std::vector<DataItemView> items;
+  for (const CDB_DataItemRecord* record = list; record; record = record->next) {
+    items.push_back(
+        {record->number, FromWide(record->type), record->size, FromWide(record->value)});
+  }
+  return items;
+}
+
+std::string Session::ModelName() const {
+  return TakeString(api_, api_.GetModelName(handle_)).value_or(std::string());
+}
+
+std::vector<std::string> Session::ExtensionLibraries() const {
+  CDB_NameRecord* list = api_.GetExtendDLLFileNameList(handle_);
+  ListGuard guard(api_, list);
+  std::vector<std::string> names;
+  for (const CDB_NameRecord* record = list; record; record = record->next) {
+    names.push_back(FromWide(record->name));
+  }
+  return names;
+}
+
+bool Session::Knows(const std::string& name) const {
+  for (Category category : kCategories) {
+    const std::vector<std::string> names = Names(category);
+    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+  }
+  // Items of no listed category (storage items, for one) still have static information.
+  return StaticInfo(name).has_value();
+}
+
+Snapshot Session::Capture() const {
+  Snapshot snapshot;
+  snapshot.model = ModelName();
+  for (Category category : kCategories) {
+    std::vector<std::string>& names = snapshot.names[category] = Names(category);
+    for (const std::string& name : names) {
+      if (std::optional<ItemView> item = Item(name)) snapshot.items[name] = std::move(*item);
+    }
+  }
+  return snapshot;
+}
+
+bool Session::Set(const std::string& name, const std::string& value, int mode) {
+  const std::u16string wide_name = Utf8ToUtf16(name);
+  const std::u16string wide_value = Utf8ToUtf16(value);
+  return api_.SetItemCurrentValue(handle_, wide_name.c_str(), wide_value.c_str(), mode) == 1;
+}
+
+void Session::Reset(const std::string& name) {
+  const std::u16string wide = Utf8ToUtf16(name);
+  api_.ResetItemCurrentValue(handle_, wide.c_str());
+}
+
+void Session::SetMany(const std::string& json) {
+  const std::u16string wide = Utf8ToUtf16(json);
+  api_.SetMultiItemCurrentValue(handle_, wide.c_str());
+}
+
+void Session::ResetMany(const std::string& json) {
+  const std::u16string wide = Utf8ToUtf16(json);
+  api_.ResetMultiItemCurrentValue(handle_, wide.c_str());
+}
+
+int Session::UpdateNow() { return api_.DoUpdateNow(handle_); }
+
+}  // namespace capsdb::tool

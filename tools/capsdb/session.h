@@ -1,0 +1,64 @@
+// Session: one capabilities object of a loaded library, driven through the exported functions.
+// It owns the object handle and releases it when destroyed; every list and string the library
+// returns is copied into views and given back to the library within the same call. The library
+// must outlive the session.
+#ifndef CAPSDB_TOOLS_CAPSDB_SESSION_H_
+#define CAPSDB_TOOLS_CAPSDB_SESSION_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library.h"
+#include "views.h"
+
+namespace capsdb::tool {
+
+class Session {
+ public:
+  struct Arguments {
+    std::string model;
+    const DataStoreCallbacks* store = nullptr;          // may be null
+    const HostStringCallbacks* host_strings = nullptr;  // may be null
+    std::string login;
+    bool popup = false;
+  };
+
+  // Null when the library creates no object (no description for the model).
+  static std::unique_ptr<Session> Create(const Api& api, const Arguments& arguments);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  std::vector<std::string> Names(Category category) const;
+  std::optional<ItemView> Item(const std::string& name) const;
+  std::optional<StaticInfoView> StaticInfo(const std::string& name) const;
+  std::optional<std::string> CurrentValue(const std::string& name) const;
+  // Empty both for an unknown item and for an item without data items.
+  std::vector<DataItemView> DataItems(const std::string& name) const;
+  std::string ModelName() const;
+  std::vector<std::string> ExtensionLibraries() const;
+
+  // Whether the name is an item of the object, found without evaluating constraints (so that
+  // checking does not disturb the deferred evaluation of forced sets).
+  bool Knows(const std::string& name) const;
+  // Every listed item's description; evaluates constraints first where values changed.
+  Snapshot Capture() const;
+
+  bool Set(const std::string& name, const std::string& value, int mode);
+  void Reset(const std::string& name);
+  void SetMany(const std::string& json);
+  void ResetMany(const std::string& json);
+  int UpdateNow();
+
+ private:
+  Session(const Api& api, CDB_HANDLE handle) : api_(api), handle_(handle) {}
+
+  const Api& api_;
+  CDB_HANDLE handle_;
+};
+
+}  // namespace capsdb::tool
+
+#endif  // CAPSDB_TOOLS_CAPSDB_SESSION_H_

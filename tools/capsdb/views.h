@@ -1,0 +1,130 @@
+// Plain copies of what the library answered, taken out of its records right away so that the
+// records can go back to the library at once and printing never touches library memory.
+#ifndef CAPSDB_TOOLS_CAPSDB_VIEWS_H_
+#define CAPSDB_TOOLS_CAPSDB_VIEWS_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace capsdb::tool {
+
+struct ConditionView {
+  std::string name;
+  std::string op;
+  std::string value;
+};
+
+struct ReasonView {
+  bool active = false;
+  std::vector<ConditionView> conditions;
+};
+
+struct OptionView {
+  std::string name;
+  std::string display_name;
+  bool disabled = false;
+  bool locked_out = false;
+  std::vector<std::string> values;
+  std::vector<ReasonView> reasons;
+};
+
+struct RangeView {
+  int32_t min = 0;
+  int32_t max = 0;
+  int32_t step = 0;
+  int32_t magnification = 0;
+};
+
+struct StringLimitView {
+  int32_t min_length = 0;
+  int32_t max_length = 0;
+  std::string chartype;
+  bool reserved_flag = false;
+  bool required = false;
+};
+
+struct TableLimitView {
+  std::string text;  // the limit's text followed by the column names
+  int32_t min = 0;
+  int32_t max = 0;
+  int32_t flag = 0;
+};
+
+struct ItemView {
+  std::string name;
+  std::string reserved_text;
+  std::string current_value;
+  std::string default_value;
+  std::string type;
+  bool constrained = false;
+  bool hidden = false;
+  bool locked = false;
+  int32_t option_count = 0;
+  std::vector<ReasonView> reasons;
+  std::vector<OptionView> options;  // "pickone"
+  std::optional<RangeView> range;
+  std::optional<StringLimitView> string_limit;
+  std::optional<TableLimitView> table_limit;
+};
+
+struct DataInfoView {
+  int32_t offset = 0;
+  std::string type;
+  int32_t size = 0;
+};
+
+struct OptionInfoView {
+  std::string name;
+  std::string display_name;
+  std::vector<std::string> values;
+};
+
+struct StaticInfoView {
+  std::string name;
+  std::string reserved_text;
+  std::string type;
+  std::vector<DataInfoView> data_info;
+  std::vector<OptionInfoView> options;
+};
+
+struct DataItemView {
+  int32_t number = 0;
+  std::string type;
+  int32_t size = 0;
+  std::string value;
+};
+
+enum class Category { kFeature, kOption, kAttribute };
+inline constexpr Category kCategories[] = {Category::kFeature, Category::kOption,
+                                           Category::kAttribute};
+
+// Every listed item of an object at one moment.
+struct Snapshot {
+  std::string model;
+  std::map<Category, std::vector<std::string>> names;  // in the library's order
+  std::map<std::string, ItemView> items;               // null answers are left out
+};
+
+// The part of an item's state that edits and updates are reported by.
+struct ItemState {
+  std::string value;
+  bool hidden = false;
+  bool constrained = false;
+  bool operator==(const ItemState& other) const {
+    return value == other.value && hidden == other.hidden && constrained == other.constrained;
+  }
+};
+
+// An item whose state differs between two snapshots.
+struct Change {
+  std::string name;
+  ItemState before;
+  ItemState after;
+};
+
+}  // namespace capsdb::tool
+
+#endif  // CAPSDB_TOOLS_CAPSDB_VIEWS_H_
