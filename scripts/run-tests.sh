@@ -15,7 +15,7 @@ run_suite() {
 }
 
 echo "== normal build =="
-run_suite build
+run_suite build -DCAPSDB_BUILD_BENCH=OFF
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCAPSDB_SANITIZE=ON -DCAPSDB_BUILD_BENCH=OFF
