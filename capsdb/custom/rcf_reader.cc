@@ -1,12 +1,12 @@
 #include "capsdb/custom/rcf_reader.h"
 
+#include "capsdb/xml/xpath_literal.h"
+
 namespace capsdb {
 
 RcfQuery RcfQuery::Where(std::u16string_view attribute, std::u16string_view value) const {
   RcfQuery narrowed = *this;
-  if (value.find_first_of(std::u16string_view(u"'\0", 2)) != std::u16string_view::npos) {
-    narrowed.selectable_ = false;
-  }
+  if (!IsQuotableInXPath(value)) narrowed.selectable_ = false;
   narrowed.text_.append(u"[@").append(attribute).append(u"='").append(value).append(u"']");
   return narrowed;
 }

@@ -1,12 +1,14 @@
 #include "capsdb/psd/indexed_source.h"
 
+#include "capsdb/xml/xpath_literal.h"
+
 namespace capsdb {
 
 namespace {
 
-// Names are inserted into the format's queries verbatim; one holding an apostrophe breaks the
-// query, which then selects nothing.
-bool Selectable(const std::u16string& value) { return value.find(u'\'') == std::u16string::npos; }
+// Names are inserted into the format's queries verbatim; one that cannot be quoted selects
+// nothing.
+bool Selectable(const std::u16string& value) { return IsQuotableInXPath(value); }
 
 void AppendChildren(XmlElement parent, std::u16string_view element, IndexedSource::NodeSet* out) {
   for (XmlElement child = parent.FirstChildElement(); child; child = child.NextSiblingElement()) {

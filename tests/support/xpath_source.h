@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capsdb/xml/xml_document.h"
+#include "capsdb/xml/xpath_literal.h"
 
 namespace capsdb::testing {
 
@@ -63,9 +64,7 @@ class XPathSource {
  private:
   // Values go into the queries verbatim. A value with an apostrophe would end the literal
   // early and could make the query select other elements, so it selects nothing instead.
-  static bool Selectable(const std::u16string& value) {
-    return value.find(u'\'') == std::u16string::npos;
-  }
+  static bool Selectable(const std::u16string& value) { return IsQuotableInXPath(value); }
   static NodeSet Predicate(NodeSet set, const std::u16string& name) {
     if (!set.path) return set;
     if (!Selectable(name)) return {set.document, std::nullopt};
