@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capsdb/custom/feature_lock.h"
 #include "capsdb/plugin_callbacks.h"
 #include "support/item_fixtures.h"
 
@@ -334,6 +335,32 @@ TEST(ItemRecord, DisabledOptionWithAReasonLeftWithoutConditionsIsLeftOut) {
   EXPECT_EQ(mixed->disabled, 1);
   EXPECT_EQ(Reasons(mixed->reasons), (std::vector<Strings>{{u"x == on"}}));
   EXPECT_EQ(FindPick(*item, u"inactive")->disabled, 0);
+}
+
+TEST(ItemRecord, FeatureLockMarksStringItemsLockedAndPickOneOptionsLockedOut) {
+  ModelBuilder model;
+  StringItem* text = model.AddString(Definition(u"jobname", u"feature", u"a"), {Limit(0, 8)});
+  text->AttachLock(std::make_unique<FeatureLock>(true, u"a", std::vector<std::u16string>{}));
+  PickOneItem* duplex =
+      model.AddPickOne(Definition(u"duplex", u"feature", u"off"), {u"off", u"long", u"short"});
+  duplex->AttachLock(
+      std::make_unique<FeatureLock>(false, u"", std::vector<std::u16string>{u"off", u"long"}));
+  model.AddString(Definition(u"free", u"feature", u""), {Limit(0, 8)});
+  auto database = model.Build();
+
+  auto locked = GetItem(database.get(), u"jobname");
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(locked->locked, 1);
+  auto free = GetItem(database.get(), u"free");
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->locked, 0);
+
+  auto item = GetItem(database.get(), u"duplex");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->locked, 0);
+  EXPECT_EQ(FindPick(*item, u"off")->lockedOut, 0);
+  EXPECT_EQ(FindPick(*item, u"long")->lockedOut, 0);
+  EXPECT_EQ(FindPick(*item, u"short")->lockedOut, 1);
 }
 
 // "mediatype" with an ordinary option "plain" and a combination option "+custom" on it.

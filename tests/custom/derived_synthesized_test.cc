@@ -18,13 +18,13 @@ using testing::TableLimitOf;
 using testing::Utf8;
 using testing::ValueOf;
 
-const std::string kColorbw =
+constexpr char kColorbw[] =
     R"(<item name="colorbw" category="feature" type="pickone" default="monochrome">)"
     R"(<pickone name="monochrome"/></item>)";
-const std::string kTrays =
+constexpr char kTrays[] =
     R"(<item name="papersettings_inputtray" category="option" type="pickone" default="tray1">)"
     R"(<pickone name="tray1"/><pickone name="tray2"/></item>)";
-const std::string kChapterPages =
+constexpr char kChapterPages[] =
     R"(<item name="chapterpages" category="feature" type="pickone" default="off">)"
     R"(<pickone name="off"/><pickone name="on"/></item>)"
     R"(<item name="chapterpages_maxentries" category="attribute" default="20"/>)";
@@ -61,10 +61,10 @@ TEST(SynthesizedItems, PaperSettingsAndChapterItemsOnlyWhenTheModelHasTheirItems
     bool chapterPages;
   };
   const Case cases[] = {
-      {"neither", kColorbw, false, false},
-      {"trays", kColorbw + kTrays, true, false},
-      {"chapter pages", kColorbw + kChapterPages, false, true},
-      {"both", kColorbw + kTrays + kChapterPages, true, true},
+      {"neither", std::string(kColorbw), false, false},
+      {"trays", std::string(kColorbw) + kTrays, true, false},
+      {"chapter pages", std::string(kColorbw) + kChapterPages, false, true},
+      {"both", std::string(kColorbw) + kTrays + kChapterPages, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +102,7 @@ TEST(SynthesizedItems, ChapterItemsTakeTheirLimitsFromTheDescription) {
 }
 
 TEST(SynthesizedItems, AreAddedInTheirFixedOrder) {
-  auto table = ReadTestModel(kColorbw + kTrays + kChapterPages);
+  auto table = ReadTestModel(std::string(kColorbw) + kTrays + kChapterPages);
   ASSERT_NE(table, nullptr);
   const std::vector<std::u16string> added = {u"definedpages_setting", u"papersettings_list",
                                              u"custommediatype_info", u"colorspec",

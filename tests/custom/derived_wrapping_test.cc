@@ -16,12 +16,12 @@ using testing::OptionNames;
 using testing::Utf8;
 using testing::ValueOf;
 
-struct ValueRuleSpec {
+struct ValueRuleDef {
   std::vector<std::u16string> conditions;  // "item op value"
   OptionalText value;
 };
 
-struct SetterRuleSpec {
+struct SetterRuleDef {
   std::u16string trigger;
   std::u16string target;
   std::u16string targetValue;
@@ -38,36 +38,37 @@ std::vector<std::unique_ptr<Condition>> Compiled(ItemTable* table,
 }
 
 std::vector<std::unique_ptr<ValueRule>> ValueRules(ItemTable* table,
-                                                   const std::vector<ValueRuleSpec>& specs) {
+                                                   const std::vector<ValueRuleDef>& described) {
   std::vector<std::unique_ptr<ValueRule>> rules;
-  for (const ValueRuleSpec& spec : specs) {
+  for (const ValueRuleDef& rule : described) {
     rules.push_back(
-        std::make_unique<ValueRule>(Compiled(table, spec.conditions), spec.value, table));
+        std::make_unique<ValueRule>(Compiled(table, rule.conditions), rule.value, table));
   }
   return rules;
 }
 
 std::vector<std::unique_ptr<SetterRule>> SetterRules(ItemTable* table,
-                                                     const std::vector<SetterRuleSpec>& specs) {
+                                                     const std::vector<SetterRuleDef>& described) {
   std::vector<std::unique_ptr<SetterRule>> rules;
-  for (const SetterRuleSpec& spec : specs) {
-    rules.push_back(std::make_unique<SetterRule>(spec.trigger, spec.target, spec.targetValue,
-                                                 Compiled(table, spec.conditions)));
+  for (const SetterRuleDef& rule : described) {
+    rules.push_back(std::make_unique<SetterRule>(rule.trigger, rule.target, rule.targetValue,
+                                                 Compiled(table, rule.conditions)));
   }
   return rules;
 }
 
 ValueRuleWrapper* WrapWithValueRules(ItemTable* table, const std::u16string& name,
-                                     const std::vector<ValueRuleSpec>& specs) {
-  auto wrapper = MakeValueRuleWrapper(name, table->find(name), table, ValueRules(table, specs));
+                                     const std::vector<ValueRuleDef>& described) {
+  auto wrapper = MakeValueRuleWrapper(name, table->find(name), table, ValueRules(table, described));
   ValueRuleWrapper* installed = wrapper.get();
   ReplaceItem(table, std::move(wrapper));
   return installed;
 }
 
 SetterRuleWrapper* WrapWithSetterRules(ItemTable* table, const std::u16string& name,
-                                       const std::vector<SetterRuleSpec>& specs) {
-  auto wrapper = MakeSetterRuleWrapper(name, table->find(name), table, SetterRules(table, specs));
+                                       const std::vector<SetterRuleDef>& described) {
+  auto wrapper =
+      MakeSetterRuleWrapper(name, table->find(name), table, SetterRules(table, described));
   SetterRuleWrapper* installed = wrapper.get();
   ReplaceItem(table, std::move(wrapper));
   return installed;
