@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
-#include "capsdb/item_table.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
+#include "capsdb/items/item_table.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/psd_reader.h"
 #include "capsdb/psd/xml_description_reader.h"

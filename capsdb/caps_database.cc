@@ -1,7 +1,7 @@
 #include "capsdb/caps_database.h"
 
 #include "capsdb/custom/customisation_pass.h"
-#include "capsdb/custom/print_size_rules.h"
+#include "capsdb/derived/print_size_rules.h"
 #include "capsdb/plugin_callbacks.h"
 #include "capsdb/psd/psd_reader.h"
 

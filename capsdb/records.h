@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capsdb/capsdb.h"
-#include "capsdb/item_types.h"
+#include "capsdb/items/item_types.h"
 
 namespace capsdb {
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace capsdb::platform {
 
@@ -63,6 +64,9 @@ bool AnsiByteLength(const std::u16string& text, size_t* length);
 // UTF-8 for the XML parser and JSON: each 16-bit code unit on its own, so that surrogate halves
 // are encoded separately (1 to 3 bytes each).
 std::string Utf8FromUnits(const std::u16string& text);
+// UTF-8 for libxml2, which rejects separately encoded surrogate halves in expressions: a
+// surrogate pair becomes one four-byte sequence, a lone half is encoded on its own.
+std::string Utf8FromUtf16(std::u16string_view text);
 // UTF-8 (including separately encoded surrogate halves) back to UTF-16; invalid bytes become
 // U+FFFD.
 std::u16string Utf16FromUtf8(const std::string& text);

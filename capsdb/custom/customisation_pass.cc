@@ -1,6 +1,6 @@
 #include "capsdb/custom/customisation_pass.h"
 
-#include "capsdb/attribute_item.h"
+#include "capsdb/items/attribute_item.h"
 #include "capsdb/custom/feature_lock_applier.h"
 #include "capsdb/custom/rcf_customizer.h"
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
-#include "capsdb/item_table.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
+#include "capsdb/items/item_table.h"
 
 namespace capsdb {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "capsdb/custom/feature_lock.h"
+#include "capsdb/items/feature_lock.h"
 
 namespace capsdb {
 

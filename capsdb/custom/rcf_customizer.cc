@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "capsdb/attribute_item.h"
-#include "capsdb/range_item.h"
-#include "capsdb/string_item.h"
+#include "capsdb/items/attribute_item.h"
+#include "capsdb/items/range_item.h"
+#include "capsdb/items/string_item.h"
 
 namespace capsdb {
 

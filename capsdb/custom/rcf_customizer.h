@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capsdb/custom/rcf_reader.h"
-#include "capsdb/item_table.h"
+#include "capsdb/items/item_table.h"
 
 namespace capsdb {
 

@@ -1,9 +1,9 @@
 #include "capsdb/psd/psd_reader.h"
 
-#include "capsdb/attribute_item.h"
+#include "capsdb/items/attribute_item.h"
 #include "capsdb/base/platform.h"
-#include "capsdb/custom/chapter_pages.h"
-#include "capsdb/custom/paper_settings.h"
+#include "capsdb/derived/chapter_pages.h"
+#include "capsdb/derived/paper_settings.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/model_selection.h"
 #include "capsdb/psd/xml_description_reader.h"

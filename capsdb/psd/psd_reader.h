@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
-#include "capsdb/item_table.h"
-#include "capsdb/plugin_record.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/host/plugin_record.h"
 
 namespace capsdb {
 

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "capsdb/attribute_item.h"
-#include "capsdb/item_table.h"
-#include "capsdb/pick_one_item.h"
-#include "capsdb/range_item.h"
-#include "capsdb/string_item.h"
+#include "capsdb/items/attribute_item.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/items/pick_one_item.h"
+#include "capsdb/items/range_item.h"
+#include "capsdb/items/string_item.h"
 
 namespace capsdb {
 

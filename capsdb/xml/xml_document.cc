@@ -74,30 +74,7 @@ std::u16string FromXml(const xmlChar* text) {
   return ascii;
 }
 
-// UTF-8 as libxml2 reads it: a surrogate pair becomes one four-byte sequence (libxml2 rejects
-// separately encoded halves in expressions); anything else goes unit by unit.
-std::string ToXml(std::u16string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit < 0x80) {
-      utf8.push_back(static_cast<char>(unit));
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      const char32_t code_point =
-          0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      utf8.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-      utf8.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-      ++i;
-    } else {
-      utf8 += platform::Utf8FromUnits(std::u16string(1, unit));
-    }
-  }
-  return utf8;
-}
+std::string ToXml(std::u16string_view text) { return platform::Utf8FromUtf16(text); }
 
 bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
   if (xml_name == nullptr) return false;

@@ -254,6 +254,26 @@ TEST(PlatformUtf8, EveryCodeUnitRoundTrips) {
   EXPECT_TRUE(Utf16FromUtf8(Utf8FromUnits(all)) == all);
 }
 
+TEST(PlatformUtf8, PairsBecomeFourBytesAndLoneHalvesStayThreeForTheXmlParser) {
+  struct Case {
+    std::u16string units;
+    std::string utf8;
+  } const kCases[] = {
+      {u"", ""},
+      {u"abc", "abc"},
+      {u"\u00e9\u4e2d", "\xc3\xa9\xe4\xb8\xad"},
+      {u"x\U0001F600y", "x\xf0\x9f\x98\x80y"},
+      {u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
+      {std::u16string(1, 0xD83D) + u"a", "\xed\xa0\xbd" "a"},
+      {std::u16string(1, 0xDE00), "\xed\xb8\x80"},
+      {std::u16string{0xDE00, 0xD83D}, "\xed\xb8\x80\xed\xa0\xbd"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Hex(Utf8FromUtf16(c.units)), Hex(c.utf8)) << Hex(c.units);
+    EXPECT_EQ(Hex(Utf16FromUtf8(c.utf8)), Hex(c.units)) << Hex(c.utf8);
+  }
+}
+
 TEST(PlatformUtf8, DecodesFourByteSequencesAndReplacesInvalidBytes) {
   struct Case {
     std::string utf8;

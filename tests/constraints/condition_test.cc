@@ -1,4 +1,4 @@
-#include "capsdb/psd/condition.h"
+#include "capsdb/constraints/condition.h"
 
 #include <gtest/gtest.h>
 

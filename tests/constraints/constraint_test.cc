@@ -1,4 +1,4 @@
-#include "capsdb/psd/constraint.h"
+#include "capsdb/constraints/constraint.h"
 
 #include <gtest/gtest.h>
 

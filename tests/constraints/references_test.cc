@@ -1,4 +1,4 @@
-#include "capsdb/psd/references.h"
+#include "capsdb/constraints/references.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,29 @@ TEST(ValueReferenceExpansion, BasePickOneElementGivesTheElementsBaseName) {
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(Utf8(text));
     EXPECT_EQ(ExpandValueReference(model.table(), text), Values{value});
+  }
+}
+
+// One splitter serves the expansion and the reason a condition reports.
+TEST(PickOneElementReference, SplitsAtTheFirstColonAndTheNextComma) {
+  struct Case {
+    std::u16string text;
+    std::u16string item;
+    std::u16string element;
+  } const kCases[] = {
+      {u"@base_pickoneelement:tray1_mediatype,+custom1", u"tray1_mediatype", u"+custom1"},
+      {u"@base_pickoneelement:a,b,c", u"a", u"b,c"},
+      {u"@base_pickoneelement:a:b,c", u"a:b", u"c"},
+      {u"@base_pickoneelement:only_item", u"only_item", u""},
+      {u"@base_pickoneelement:,x", u"", u"x"},
+      {u"@base_pickoneelement", u"", u""},
+      {u"x,y@base_pickoneelement:a,b", u"a", u"b"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Utf8(c.text));
+    const PickOneElementReference split = SplitPickOneElementReference(c.text);
+    EXPECT_EQ(Utf8(split.item), Utf8(c.item));
+    EXPECT_EQ(Utf8(split.element), Utf8(c.element));
   }
 }
 

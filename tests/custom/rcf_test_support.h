@@ -11,8 +11,8 @@
 #include <string>
 
 #include "capsdb/capsdb.h"
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
 
 namespace capsdb::testing {
 

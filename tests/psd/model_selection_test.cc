@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
 #include "capsdb/psd/description_checksum.h"
 #include "capsdb/psd/psd_reader.h"
 #include "support/description_fixtures.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/range_item.h"
-#include "capsdb/string_item.h"
+#include "capsdb/items/range_item.h"
+#include "capsdb/items/string_item.h"
 #include "support/description_fixtures.h"
 
 namespace capsdb {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
 #include "support/description_fixtures.h"
 
 namespace capsdb {

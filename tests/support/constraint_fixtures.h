@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capsdb/base/platform.h"
-#include "capsdb/pick_one_option.h"
+#include "capsdb/items/pick_one_option.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb::testing {

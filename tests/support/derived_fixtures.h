@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/attribute_item.h"
-#include "capsdb/item_table.h"
-#include "capsdb/pick_one_item.h"
+#include "capsdb/items/attribute_item.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/items/pick_one_item.h"
 #include "capsdb/xml/description_archive.h"
 #include "support/item_fixtures.h"
 #include "support/zip_writer.h"

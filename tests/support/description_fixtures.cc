@@ -8,11 +8,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "capsdb/data_store.h"
-#include "capsdb/host_strings.h"
+#include "capsdb/host/data_store.h"
+#include "capsdb/host/host_strings.h"
 #include "capsdb/psd/psd_reader.h"
-#include "capsdb/range_item.h"
-#include "capsdb/string_item.h"
+#include "capsdb/items/range_item.h"
+#include "capsdb/items/string_item.h"
 #include "capsdb/xml/psd_document.h"
 
 namespace capsdb::testing {

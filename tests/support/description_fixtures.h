@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "capsdb/base/platform.h"
-#include "capsdb/item_table.h"
-#include "capsdb/pick_one_item.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/items/pick_one_item.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/model_selection.h"
 #include "capsdb/psd/xml_description_reader.h"

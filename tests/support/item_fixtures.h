@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/attribute_item.h"
+#include "capsdb/items/attribute_item.h"
 #include "capsdb/base/optional_text.h"
 #include "capsdb/caps_database.h"
 #include "capsdb/capsdb.h"
-#include "capsdb/item_table.h"
-#include "capsdb/pick_one_item.h"
-#include "capsdb/range_item.h"
-#include "capsdb/string_item.h"
-#include "capsdb/table_item.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/items/pick_one_item.h"
+#include "capsdb/items/range_item.h"
+#include "capsdb/items/string_item.h"
+#include "capsdb/items/table_item.h"
 
 namespace capsdb::testing {
 

@@ -1,0 +1,61 @@
+// Constraint: when all its conditions hold, it forces a fixed value and/or a hidden state on
+// the item that owns it (options and string limits only use its active state). It owns its
+// conditions; the model is a link used to expand value references.
+#ifndef CAPSDB_CONSTRAINTS_CONSTRAINT_H_
+#define CAPSDB_CONSTRAINTS_CONSTRAINT_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capsdb/base/optional_text.h"
+#include "capsdb/constraints/reasons.h"
+#include "capsdb/constraints/condition.h"
+
+namespace capsdb {
+
+class ItemValues;
+class SerialStream;
+
+class Constraint {
+ public:
+  Constraint(OptionalText fixValue, OptionalText hidden,
+             std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model);
+
+  bool HasFixValue() const { return fixValue_.IsPresent(); }
+  // The first value the fixed value expands to, or empty.
+  std::u16string FixValue() const;
+  bool HasHidden() const { return hidden_.IsPresent(); }
+  bool HidesItem() const { return hidden_.Value() == u"yes"; }
+  // Evaluates the conditions in order, stopping at the first that fails.
+  bool Evaluate();
+  // The reasons of the last evaluation: every condition's reason when it was active.
+  ConstraintReason Reasons() const;
+  bool IsActive() const { return active_; }
+
+  const OptionalText& fixValueText() const { return fixValue_; }
+  const OptionalText& hiddenText() const { return hidden_; }
+  const std::vector<std::unique_ptr<Condition>>& conditions() const { return conditions_; }
+  void setActive(bool active) { active_ = active; }
+  ItemValues* model() const { return model_; }
+
+ private:
+  OptionalText fixValue_;
+  OptionalText hidden_;
+  std::vector<std::unique_ptr<Condition>> conditions_;
+  ItemValues* model_;
+  bool active_ = false;
+};
+
+using ConstraintList = std::vector<std::unique_ptr<Constraint>>;
+
+// Evaluates every constraint and answers whether at least one is active.
+bool AnyConstraintActive(const ConstraintList& constraints);
+// The reasons of every active constraint, in order.
+std::vector<ConstraintReason> ActiveReasons(const ConstraintList& constraints);
+// A count followed by each constraint's cache record.
+void WriteConstraints(SerialStream& stream, const ConstraintList& constraints);
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_CONSTRAINTS_CONSTRAINT_H_

@@ -1,0 +1,25 @@
+// AttributeItem: a fixed fact about the model ("attribute") or a value the driver keeps
+// ("storage"). Every value is accepted; its type name is its category.
+#ifndef CAPSDB_ITEMS_ATTRIBUTE_ITEM_H_
+#define CAPSDB_ITEMS_ATTRIBUTE_ITEM_H_
+
+#include "capsdb/items/caps_item.h"
+
+namespace capsdb {
+
+class AttributeItem : public CapsItem {
+ public:
+  using CapsItem::CapsItem;
+  // An item of the given category whose default and current value are `value`.
+  static std::unique_ptr<AttributeItem> Make(std::u16string name, std::u16string category,
+                                            std::u16string value, int32_t priority = -1);
+
+  bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
+  std::u16string TypeName() const override;
+  std::u16string DataValue(int32_t id) override;
+  bool Serialize(SerialStream& stream) const override;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_ITEMS_ATTRIBUTE_ITEM_H_

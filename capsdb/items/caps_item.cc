@@ -1,0 +1,193 @@
+#include "capsdb/items/caps_item.h"
+
+#include "capsdb/items/feature_lock.h"
+#include "capsdb/constraints/references.h"
+#include "capsdb/base/serial_stream.h"
+
+namespace capsdb {
+
+CapsItem::CapsItem() = default;
+
+CapsItem::CapsItem(ItemDefinition definition)
+    : priority_(definition.priority),
+      name_(std::move(definition.name)),
+      hidden_(definition.hidden),
+      ownHidden_(definition.hidden),
+      defaultExpression_(std::move(definition.defaultExpression)),
+      dataInfo_(std::move(definition.dataInfo)),
+      constraints_(std::move(definition.constraints)),
+      category_(std::move(definition.category)) {
+  defaultValue_ = FirstValue(nullptr, defaultExpression_);
+  currentValue_ = defaultValue_;
+  if (category_ == u"plugin") {
+    category_ = u"option";
+    source_ = u"plugin";
+  } else if (category_ == u"option") {
+    source_ = u"device";
+  } else {
+    source_ = u"nooption";
+  }
+}
+
+CapsItem::~CapsItem() = default;
+
+CapsItem* CapsItem::Underlying() { return this; }
+CapsItem* CapsItem::Wrapped() { return this; }
+const std::u16string& CapsItem::Name() const { return name_; }
+const std::u16string& CapsItem::Category() const { return category_; }
+const std::u16string& CapsItem::ReservedText() const { return reservedText_; }
+int32_t CapsItem::ReservedNumber() const { return reservedNumber_; }
+int32_t CapsItem::Priority() const { return priority_; }
+std::u16string CapsItem::CurrentValue() { return currentValue_; }
+std::u16string CapsItem::CopyCurrentValue() { return currentValue_; }
+
+std::vector<DataItem> CapsItem::DataItems() {
+  std::vector<DataItem> items;
+  items.reserve(dataInfo_.size());
+  for (const DataInfo& entry : dataInfo_) {
+    items.push_back(DataItem{-1, entry.type, entry.size, DataValue(entry.id)});
+  }
+  return items;
+}
+
+ItemDescription CapsItem::DescribeBase() {
+  ItemDescription description;
+  description.name = name_;
+  description.reservedText = reservedText_;
+  description.currentValue = currentValue_;
+  description.defaultValue = defaultValue_;
+  description.constrained = constrained_ ? 1 : 0;
+  description.hidden = hidden_;
+  description.reasons = ActiveReasons(constraints_);
+  return description;
+}
+
+ItemDescription CapsItem::Describe() {
+  ItemDescription description = DescribeBase();
+  description.typeName = TypeName();
+  return description;
+}
+
+bool CapsItem::Reevaluate() { return ApplyConstraints(); }
+
+bool CapsItem::ApplyConstraints() {
+  hidden_ = ownHidden_;
+  constrained_ = false;
+  bool result = false;
+  for (const auto& constraint : constraints_) {
+    if (!constraint->Evaluate()) continue;
+    // Later constraints are still evaluated so that their reasons stay current, but only the
+    // first active one changes the item.
+    if (!constrained_) {
+      if (constraint->HasFixValue()) result = ApplyFixValue(*constraint);
+      if (constraint->HasHidden()) hidden_ = constraint->HidesItem();
+      constrained_ = true;
+    }
+  }
+  return result;
+}
+
+bool CapsItem::SetDefaultValue(const std::u16string&) { return false; }
+
+bool CapsItem::ResetToDefault() {
+  const std::u16string& target =
+      (lock_ && lock_->fixValuePresent()) ? lock_->fixedValue() : defaultValue_;
+  if (currentValue_ == target) return true;
+  return SetCurrentValueForced(std::u16string(target));
+}
+
+StaticInfo CapsItem::StaticInfo() {
+  capsdb::StaticInfo info;
+  info.name = Name();
+  info.reservedText = ReservedText();
+  info.dataInfo = dataInfo_;
+  for (DataInfo& entry : info.dataInfo) entry.offset = -1;
+  info.typeName = TypeName();
+  if (auto options = StaticOptions()) {
+    info.hasStaticOptions = true;
+    info.staticOptions = std::move(*options);
+  }
+  return info;
+}
+
+void CapsItem::ChooseByDeviceCodes(const std::vector<int32_t>&) {}
+void CapsItem::ChooseByPlugins(const std::vector<std::u16string>&) {}
+
+bool CapsItem::SetCustomMediaType(const std::u16string&, const std::u16string&,
+                                  const std::u16string&) {
+  return true;
+}
+
+bool CapsItem::AttachLock(std::unique_ptr<FeatureLock> lock) {
+  if (lock_ || !lock) return false;
+  lock_ = std::move(lock);
+  return true;
+}
+
+bool CapsItem::NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names) {
+  if (fixedValue) fixedValue->clear();
+  if (names) names->clear();
+  return false;
+}
+
+bool CapsItem::SetCurrentValueForced(const std::u16string& value) {
+  return SetCurrentValue(value, kSetForced);
+}
+
+std::u16string CapsItem::ElementValue(const std::u16string&) { return {}; }
+
+bool CapsItem::ApplyFixValue(Constraint& constraint) {
+  currentValue_ = constraint.FixValue();
+  return true;
+}
+
+bool CapsItem::IsHidden() const { return hidden_; }
+bool CapsItem::HasDataInfo() const { return !dataInfo_.empty(); }
+void CapsItem::SetDataInfo(std::vector<DataInfo> entries) { dataInfo_ = std::move(entries); }
+bool CapsItem::HasPriority() const { return priority_ >= 0; }
+void CapsItem::SetPriority(int32_t value) { priority_ = value; }
+bool CapsItem::CarriesDataValues() const { return true; }
+bool CapsItem::IsKnownValue(const std::u16string&) { return false; }
+bool CapsItem::SetRequired(bool) { return false; }
+
+void CapsItem::ReleaseLock() {
+  if (!lock_) return;
+  SetCurrentValueForced(std::u16string(defaultValue_));
+  lock_.reset();
+}
+
+bool CapsItem::IsPluginItem() const { return pluginItem_; }
+
+bool CapsItem::Serialize(SerialStream& stream) const {
+  stream.WriteText(TypeName());
+  WriteBaseRecord(stream);
+  return true;
+}
+
+void CapsItem::WriteBaseRecord(SerialStream& stream) const {
+  stream.WriteU32(static_cast<uint32_t>(priority_));
+  stream.WriteText(name_);
+  stream.WriteText(currentValue_);
+  stream.WriteByte(constrained_);
+  stream.WriteText(defaultExpression_);
+  stream.WriteText(reservedText_);
+  stream.WriteByte(hidden_);
+  stream.WriteByte(ownHidden_);
+  stream.WriteText(source_);
+  stream.WriteU32(static_cast<uint32_t>(dataInfo_.size()));
+  for (const DataInfo& entry : dataInfo_) {
+    stream.WriteU32(static_cast<uint32_t>(entry.id));
+    stream.WriteU32(static_cast<uint32_t>(entry.offset));
+    stream.WriteText(entry.type);
+    stream.WriteU32(static_cast<uint32_t>(entry.size));
+  }
+  WriteConstraints(stream, constraints_);
+  stream.WriteText(category_);
+  stream.WriteU32(static_cast<uint32_t>(reservedNumber_));
+}
+
+std::u16string CapsItem::Source() const { return source_; }
+
+std::optional<std::vector<OptionStaticInfo>> CapsItem::StaticOptions() { return std::nullopt; }
+
+}  // namespace capsdb

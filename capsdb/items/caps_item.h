@@ -1,0 +1,140 @@
+// CapsItem: the base of every item of a model (features, device options, attributes, tables,
+// plug-in and wrapping items). Its virtual operations are the contract the loading,
+// constraint, customisation and device subsystems rely on. An item owns its constraints, its
+// data layout and its feature lock; it belongs to exactly one ItemTable.
+#ifndef CAPSDB_ITEMS_CAPS_ITEM_H_
+#define CAPSDB_ITEMS_CAPS_ITEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capsdb/items/item_types.h"
+#include "capsdb/constraints/constraint.h"
+
+namespace capsdb {
+
+class FeatureLock;
+class SerialStream;
+
+// Set modes of SetCurrentValue.
+inline constexpr int32_t kSetValidated = 0;
+inline constexpr int32_t kSetForced = 1;
+inline constexpr int32_t kSetFromLoginName = 2;
+
+// What the description (or the library itself) says about a new item.
+struct ItemDefinition {
+  std::u16string name;
+  std::u16string category;
+  std::u16string defaultExpression;  // may hold value references
+  bool hidden = false;
+  int32_t priority = -1;
+  std::vector<DataInfo> dataInfo;
+  ConstraintList constraints;
+};
+
+class CapsItem {
+ public:
+  // An empty item (every text empty, every number 0), filled in by a cache reader.
+  CapsItem();
+  // Copies the definition, expands the default expression without a model and normalises the
+  // category ("plugin" becomes "option" with source "plugin").
+  explicit CapsItem(ItemDefinition definition);
+  virtual ~CapsItem();
+  CapsItem(const CapsItem&) = delete;
+  CapsItem& operator=(const CapsItem&) = delete;
+
+  virtual CapsItem* Underlying();
+  virtual CapsItem* Wrapped();
+  virtual const std::u16string& Name() const;
+  virtual const std::u16string& Category() const;
+  virtual const std::u16string& ReservedText() const;
+  virtual int32_t ReservedNumber() const;
+  virtual int32_t Priority() const;
+  virtual std::u16string CurrentValue();
+  // For pick-one items the base name of the current option.
+  virtual std::u16string CopyCurrentValue();
+  // 1 accepted, 0 refused; mode is one of kSet*.
+  virtual bool SetCurrentValue(const std::u16string& value, int32_t mode) = 0;
+  virtual std::vector<DataItem> DataItems();
+  virtual ItemDescription Describe();
+  virtual bool Reevaluate();
+  // Evaluates every constraint and applies the first active one; answers what applying its
+  // fixed value answered.
+  virtual bool ApplyConstraints();
+  virtual bool SetDefaultValue(const std::u16string& value);
+  virtual bool ResetToDefault();
+  virtual capsdb::StaticInfo StaticInfo();
+  virtual void ChooseByDeviceCodes(const std::vector<int32_t>& codes);
+  virtual void ChooseByPlugins(const std::vector<std::u16string>& plugins);
+  virtual bool SetCustomMediaType(const std::u16string& name, const std::u16string& displayName,
+                                  const std::u16string& value);
+  // Attaches the lock unless one is attached already (then the new one is discarded).
+  virtual bool AttachLock(std::unique_ptr<FeatureLock> lock);
+  // Reduces a lock's fixed value and allowed names to what this item can honour; false when
+  // nothing usable remains.
+  virtual bool NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names);
+  virtual std::u16string TypeName() const = 0;
+  virtual bool SetCurrentValueForced(const std::u16string& value);
+  virtual std::u16string ElementValue(const std::u16string& name);
+  virtual bool ApplyFixValue(Constraint& constraint);
+  virtual bool IsHidden() const;
+  virtual bool HasDataInfo() const;
+  virtual void SetDataInfo(std::vector<DataInfo> entries);
+  virtual bool HasPriority() const;
+  virtual void SetPriority(int32_t value);
+  virtual bool CarriesDataValues() const;
+  virtual bool IsKnownValue(const std::u16string& name);
+  virtual bool SetRequired(bool required);
+  virtual void ReleaseLock();
+  virtual bool IsPluginItem() const;
+  virtual bool Serialize(SerialStream& stream) const;
+  virtual std::u16string Source() const;
+  // Pick-one items: one entry per option; other kinds: nullopt.
+  virtual std::optional<std::vector<OptionStaticInfo>> StaticOptions();
+  // The text the current choice stores for data-info entries with this id.
+  virtual std::u16string DataValue(int32_t id) = 0;
+
+  // Direct access to the base state, for builders, the constraint engine and tests. Wrapping
+  // items forward the virtual operations; these accessors always read this object's own state.
+  const std::u16string& defaultValue() const { return defaultValue_; }
+  const std::u16string& defaultExpression() const { return defaultExpression_; }
+  bool ownHidden() const { return ownHidden_; }
+  bool isConstrained() const { return constrained_; }
+  const std::vector<DataInfo>& dataInfo() const { return dataInfo_; }
+  const ConstraintList& constraints() const { return constraints_; }
+  ConstraintList& mutableConstraints() { return constraints_; }
+  FeatureLock* lock() const { return lock_.get(); }
+
+ protected:
+  // Describe's common part: everything but typeName and typeData.
+  ItemDescription DescribeBase();
+  // The fields every item record of the description cache starts with.
+  void WriteBaseRecord(SerialStream& stream) const;
+  // Lets a pick-one item hand its data-value lookup the value it was set to.
+  void setCurrentValueText(std::u16string value) { currentValue_ = std::move(value); }
+  void setDefaultValueText(std::u16string value) { defaultValue_ = std::move(value); }
+
+  int32_t priority_ = 0;
+  std::u16string name_;
+  std::u16string currentValue_;
+  bool constrained_ = false;
+  std::u16string defaultValue_;
+  std::u16string reservedText_;
+  bool hidden_ = false;
+  bool ownHidden_ = false;
+  std::u16string defaultExpression_;
+  std::vector<DataInfo> dataInfo_;
+  std::unique_ptr<FeatureLock> lock_;
+  ConstraintList constraints_;
+  bool pluginItem_ = false;
+  std::u16string source_;
+  std::u16string category_;
+  int32_t reservedNumber_ = 0;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_ITEMS_CAPS_ITEM_H_

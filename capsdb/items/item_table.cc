@@ -1,0 +1,65 @@
+#include "capsdb/items/item_table.h"
+
+#include <algorithm>
+
+namespace capsdb {
+
+bool ItemTable::CurrentValueOf(const std::u16string& name, std::u16string* value) {
+  CapsItem* item = find(name);
+  if (item == nullptr) return false;
+  *value = item->CurrentValue();
+  return true;
+}
+
+std::u16string ItemTable::ElementValueOf(const std::u16string& item,
+                                         const std::u16string& element) {
+  CapsItem* found = find(item);
+  return found ? found->ElementValue(element) : std::u16string();
+}
+
+CapsItem* ItemTable::find(const std::u16string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+void ItemTable::add(std::unique_ptr<CapsItem> item) {
+  if (!item) return;
+  byName_.emplace(item->Name(), item.get());
+  ordered_.push_back(std::move(item));
+  sorted_ = false;
+}
+
+std::unique_ptr<CapsItem> ItemTable::replace(std::unique_ptr<CapsItem> wrapper) {
+  if (!wrapper) return nullptr;
+  CapsItem* wrapped = wrapper->Wrapped();
+  auto indexed = byName_.find(wrapper->Name());
+  if (indexed != byName_.end()) {
+    for (auto& entry : ordered_) {
+      if (entry.get() != wrapped) continue;
+      std::unique_ptr<CapsItem> displaced = std::move(entry);
+      if (indexed->second == wrapped) indexed->second = wrapper.get();
+      entry = std::move(wrapper);
+      return displaced;
+    }
+  }
+  add(std::move(wrapper));
+  return nullptr;
+}
+
+const std::vector<std::unique_ptr<CapsItem>>& ItemTable::items() {
+  if (!sorted_) {
+    std::stable_sort(ordered_.begin(), ordered_.end(),
+                     [](const std::unique_ptr<CapsItem>& a, const std::unique_ptr<CapsItem>& b) {
+                       return a->Priority() < b->Priority();
+                     });
+    sorted_ = true;
+  }
+  return ordered_;
+}
+
+void ItemTable::reevaluate() {
+  // Reevaluate never adds or removes items, so walking the sorted vector is safe.
+  for (const auto& item : items()) item->Reevaluate();
+}
+
+}  // namespace capsdb

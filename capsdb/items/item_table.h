@@ -1,0 +1,49 @@
+// ItemTable: the items of one model description. It owns every item; lookups by name find the
+// first item added under a name, and iteration visits items in ascending priority (items
+// without a priority first), which is also the order of the resolution pass.
+#ifndef CAPSDB_ITEMS_ITEM_TABLE_H_
+#define CAPSDB_ITEMS_ITEM_TABLE_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capsdb/constraints/item_values.h"
+#include "capsdb/items/caps_item.h"
+
+namespace capsdb {
+
+class ItemTable : public ItemValues {
+ public:
+  ItemTable() = default;
+  ItemTable(const ItemTable&) = delete;
+  ItemTable& operator=(const ItemTable&) = delete;
+
+  CapsItem* find(const std::u16string& name) const;
+  bool CurrentValueOf(const std::u16string& name, std::u16string* value) override;
+  std::u16string ElementValueOf(const std::u16string& item, const std::u16string& element) override;
+  // Takes the item; a second item of an existing name is kept but not findable by name.
+  void add(std::unique_ptr<CapsItem> item);
+  // Puts the wrapper where wrapper->Wrapped() stood (in the name index and in the order) and
+  // hands back the wrapped item's ownership for the wrapper to take. When the wrapped item is
+  // not in the table the wrapper is simply added and null is returned.
+  std::unique_ptr<CapsItem> replace(std::unique_ptr<CapsItem> wrapper);
+  // The items in ascending priority; sorts first when needed.
+  const std::vector<std::unique_ptr<CapsItem>>& items();
+  // The resolution pass: every item's Reevaluate once, in priority order.
+  void reevaluate();
+  // Forces a new sort before the next iteration, after an item's priority changed.
+  void invalidateOrder() { sorted_ = false; }
+
+  size_t size() const { return ordered_.size(); }
+
+ private:
+  std::map<std::u16string, CapsItem*> byName_;
+  std::vector<std::unique_ptr<CapsItem>> ordered_;
+  bool sorted_ = true;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_ITEMS_ITEM_TABLE_H_

@@ -1,0 +1,155 @@
+#include "capsdb/items/pick_one_item.h"
+
+#include "capsdb/items/feature_lock.h"
+#include "capsdb/base/serial_stream.h"
+
+namespace capsdb {
+
+PickOneItem::PickOneItem(ItemDefinition definition,
+                         std::vector<std::unique_ptr<PickOneOption>> options)
+    : CapsItem(std::move(definition)) {
+  for (auto& option : options) AddOption(std::move(option));
+  currentOption_ = FindOption(defaultValue_);
+}
+
+PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
+  if (!option) return nullptr;
+  PickOneOption* added = option.get();
+  optionsByName_.emplace(added->name(), added);  // the first option of a name wins
+  options_.push_back(std::move(option));
+  return added;
+}
+
+std::vector<PickOneOption*> PickOneItem::Options() const {
+  std::vector<PickOneOption*> options;
+  options.reserve(options_.size());
+  for (const auto& option : options_) options.push_back(option.get());
+  return options;
+}
+
+PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
+  auto it = optionsByName_.find(name);
+  return it == optionsByName_.end() ? nullptr : it->second;
+}
+
+std::u16string PickOneItem::CopyCurrentValue() {
+  return currentOption_ ? currentOption_->BaseName() : std::u16string();
+}
+
+bool PickOneItem::SetCurrentValue(const std::u16string& value, int32_t mode) {
+  if (lock_ && !lock_->Accepts(value)) return false;
+  return SelectByName(value, mode);
+}
+
+bool PickOneItem::SelectByName(const std::u16string& value, int32_t mode) {
+  PickOneOption* option = FindOption(value);
+  if (!option) return false;
+  if (mode != kSetForced && option->IsDisabled()) return false;
+  currentValue_ = value;
+  currentOption_ = option;
+  if (mode == kSetValidated) return !ApplyConstraints();
+  return true;
+}
+
+bool PickOneItem::SelectFirstAvailable() {
+  // Copies: a successful selection changes currentValue_.
+  const std::u16string current = currentValue_;
+  const std::u16string fallback = defaultValue_;
+  for (const auto& option : options_) {
+    if (option->name() == current || option->name() == fallback) continue;
+    if (SelectByName(option->name(), kSetValidated)) return true;
+  }
+  return false;
+}
+
+bool PickOneItem::Reevaluate() {
+  const bool result = ApplyConstraints();
+  if (!constrained_) {
+    const bool lockActed = lock_ && lock_->Enforce(*this);
+    if (!lockActed && !SelectByName(std::u16string(currentValue_), kSetValidated) &&
+        !SelectByName(std::u16string(defaultValue_), kSetValidated)) {
+      SelectFirstAvailable();
+    }
+  }
+  for (const auto& option : options_) option->IsDisabled();
+  return result;
+}
+
+ItemDescription PickOneItem::Describe() {
+  ItemDescription description = DescribeBase();
+  description.typeName = TypeName();
+  description.optionCount = static_cast<int32_t>(options_.size());
+  std::vector<OptionDescription> options;
+  options.reserve(options_.size());
+  for (const auto& option : options_) options.push_back(option->Describe());
+  if (lock_) lock_->MarkLockedOut(&options, currentValue_);
+  description.typeData = std::move(options);
+  return description;
+}
+
+bool PickOneItem::SetDefaultValue(const std::u16string& value) {
+  PickOneOption* option = FindOption(value);
+  if (!option) return false;
+  defaultValue_ = value;
+  currentValue_ = value;
+  currentOption_ = option;
+  return true;
+}
+
+bool PickOneItem::NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names) {
+  if (!FindOption(*fixedValue)) fixedValue->clear();
+  std::vector<std::u16string> valid;
+  for (std::u16string& name : *names) {
+    if (FindOption(name)) valid.push_back(std::move(name));
+  }
+  if (!fixedValue->empty()) valid.clear();
+  *names = std::move(valid);
+  return !fixedValue->empty() || !names->empty();
+}
+
+std::u16string PickOneItem::TypeName() const { return u"pickone"; }
+
+std::u16string PickOneItem::ElementValue(const std::u16string& name) {
+  PickOneOption* option = FindOption(name);
+  return option ? option->BaseName() : std::u16string();
+}
+
+bool PickOneItem::ApplyFixValue(Constraint& constraint) {
+  currentValue_ = constraint.FixValue();
+  PickOneOption* option = FindOption(currentValue_);
+  if (!option) return false;
+  currentOption_ = option;
+  return true;
+}
+
+bool PickOneItem::CarriesDataValues() const {
+  return !options_.empty() && !options_.front()->dataValues().empty();
+}
+
+bool PickOneItem::IsKnownValue(const std::u16string& name) { return FindOption(name) != nullptr; }
+
+bool PickOneItem::Serialize(SerialStream& stream) const {
+  stream.WriteText(TypeName());
+  WriteBaseRecord(stream);
+  stream.WriteU32(static_cast<uint32_t>(options_.size()));
+  for (const auto& option : options_) option->Serialize(stream);
+  return true;
+}
+
+std::optional<std::vector<OptionStaticInfo>> PickOneItem::StaticOptions() {
+  std::vector<OptionStaticInfo> options;
+  options.reserve(options_.size());
+  for (const auto& option : options_) options.push_back(option->StaticInfo());
+  return options;
+}
+
+std::u16string PickOneItem::DataValue(int32_t id) {
+  // Looked up by name rather than through the current option: a fixed value may have moved
+  // currentValue away from the selected option.
+  for (const auto& option : options_) {
+    if (option->name() == currentValue_) return option->DataValue(id);
+  }
+  return {};
+}
+
+}  // namespace capsdb

@@ -1,0 +1,54 @@
+// PickOneItem: a feature whose value is the name of one of its options. It owns its options;
+// the current option points into them (or is null when the value names no option).
+#ifndef CAPSDB_ITEMS_PICK_ONE_ITEM_H_
+#define CAPSDB_ITEMS_PICK_ONE_ITEM_H_
+
+#include <map>
+
+#include "capsdb/items/caps_item.h"
+#include "capsdb/items/pick_one_option.h"
+
+namespace capsdb {
+
+class PickOneItem : public CapsItem {
+ public:
+  // The current option is the one named like the expanded default, if any.
+  PickOneItem(ItemDefinition definition, std::vector<std::unique_ptr<PickOneOption>> options);
+
+  std::u16string CopyCurrentValue() override;
+  bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
+  ItemDescription Describe() override;
+  bool Reevaluate() override;
+  bool SetDefaultValue(const std::u16string& value) override;
+  bool NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names) override;
+  std::u16string TypeName() const override;
+  std::u16string ElementValue(const std::u16string& name) override;
+  bool ApplyFixValue(Constraint& constraint) override;
+  bool CarriesDataValues() const override;
+  bool IsKnownValue(const std::u16string& name) override;
+  bool Serialize(SerialStream& stream) const override;
+  std::optional<std::vector<OptionStaticInfo>> StaticOptions() override;
+  std::u16string DataValue(int32_t id) override;
+
+  std::vector<PickOneOption*> Options() const;
+  PickOneOption* FindOption(const std::u16string& name) const;
+  void SetCurrentOption(PickOneOption* option) { currentOption_ = option; }
+  // Selects the first option of that name; a disabled one only in mode 1. In mode 0 the
+  // selection fails when an active constraint then forces a value onto the item.
+  bool SelectByName(const std::u16string& value, int32_t mode);
+  // Selects, in mode 0, the first option other than the current and default ones that takes.
+  bool SelectFirstAvailable();
+
+  PickOneOption* currentOption() const { return currentOption_; }
+  // Appends an option (used while reading a description).
+  PickOneOption* AddOption(std::unique_ptr<PickOneOption> option);
+
+ private:
+  std::vector<std::unique_ptr<PickOneOption>> options_;
+  std::map<std::u16string, PickOneOption*> optionsByName_;
+  PickOneOption* currentOption_ = nullptr;
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_ITEMS_PICK_ONE_ITEM_H_

@@ -1,0 +1,80 @@
+#include "capsdb/items/pick_one_option.h"
+
+#include "capsdb/base/serial_stream.h"
+
+namespace capsdb {
+
+PickOneOption::PickOneOption(std::u16string name) : name_(std::move(name)) {}
+PickOneOption::~PickOneOption() = default;
+
+bool PickOneOption::IsDisabled() { return AnyConstraintActive(constraints_); }
+
+std::u16string PickOneOption::DataValue(int32_t id) const {
+  for (const capsdb::DataValue& value : dataValues_) {
+    if (value.id == id) return value.value;
+  }
+  return {};
+}
+
+std::u16string PickOneOption::BaseName() const { return name_; }
+
+OptionDescription PickOneOption::Describe() const {
+  OptionDescription description;
+  description.name = name_;
+  description.displayName = displayName_;
+  description.reasons = ActiveReasons(constraints_);
+  description.disabled = !description.reasons.empty();
+  for (const capsdb::DataValue& value : dataValues_) description.values.push_back(value.value);
+  return description;
+}
+
+OptionStaticInfo PickOneOption::StaticInfo() const {
+  OptionStaticInfo info;
+  info.name = name_;
+  info.displayName = displayName_;
+  for (const capsdb::DataValue& value : dataValues_) info.values.push_back(value.value);
+  return info;
+}
+
+void PickOneOption::Serialize(SerialStream& stream) const {
+  stream.WriteText(IsCombination() ? u"ariaspoe" : u"poe");
+  stream.WriteText(name_);
+  WriteConstraints(stream, constraints_);
+  stream.WriteU32(static_cast<uint32_t>(dataValues_.size()));
+  for (const capsdb::DataValue& value : dataValues_) {
+    stream.WriteU32(static_cast<uint32_t>(value.id));
+    stream.WriteText(value.value);
+  }
+  stream.WriteText(displayName_);
+  stream.WriteU32(static_cast<uint32_t>(deviceCodes_.size()));
+  for (int32_t code : deviceCodes_) stream.WriteU32(static_cast<uint32_t>(code));
+  stream.WriteU32(static_cast<uint32_t>(localDeviceCodes_.size()));
+  for (int32_t code : localDeviceCodes_) stream.WriteU32(static_cast<uint32_t>(code));
+  stream.WriteU32(static_cast<uint32_t>(attributes_.size()));
+  for (const auto& attribute : attributes_) {
+    stream.WriteText(attribute.first);
+    stream.WriteText(attribute.second);
+  }
+}
+
+bool CombinationOption::IsDisabled() {
+  const bool own = PickOneOption::IsDisabled();
+  const bool base = base_ != nullptr && base_->IsDisabled();
+  return own || base;
+}
+
+std::u16string CombinationOption::BaseName() const {
+  return base_ ? base_->name() : std::u16string();
+}
+
+OptionDescription CombinationOption::Describe() const {
+  OptionDescription description = PickOneOption::Describe();
+  if (base_) {
+    OptionDescription base = base_->Describe();
+    for (ConstraintReason& reason : base.reasons) description.reasons.push_back(std::move(reason));
+    description.disabled = description.disabled || base.disabled;
+  }
+  return description;
+}
+
+}  // namespace capsdb

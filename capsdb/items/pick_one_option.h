@@ -1,0 +1,83 @@
+// PickOneOption: one choice of a pick-one item, with its own constraints (any active one
+// disables it) and the data values it stores. A combination option ("+name") also refers to a
+// base option of the same item whose state it shares. The item owns its options.
+#ifndef CAPSDB_ITEMS_PICK_ONE_OPTION_H_
+#define CAPSDB_ITEMS_PICK_ONE_OPTION_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capsdb/items/item_types.h"
+#include "capsdb/constraints/constraint.h"
+
+namespace capsdb {
+
+class SerialStream;
+
+class PickOneOption {
+ public:
+  explicit PickOneOption(std::u16string name);
+  virtual ~PickOneOption();
+  PickOneOption(const PickOneOption&) = delete;
+  PickOneOption& operator=(const PickOneOption&) = delete;
+
+  // Evaluates every constraint; true when any is active.
+  virtual bool IsDisabled();
+  // The value of the first data value with this id, or empty.
+  std::u16string DataValue(int32_t id) const;
+  // The name the item reports for this choice.
+  virtual std::u16string BaseName() const;
+  // Uses the constraint states of the last evaluation.
+  virtual OptionDescription Describe() const;
+  OptionStaticInfo StaticInfo() const;
+  virtual bool IsCombination() const { return false; }
+  void Serialize(SerialStream& stream) const;
+
+  const std::u16string& name() const { return name_; }
+  const std::u16string& displayName() const { return displayName_; }
+  void setDisplayName(std::u16string text) { displayName_ = std::move(text); }
+  ConstraintList& constraints() { return constraints_; }
+  const ConstraintList& constraints() const { return constraints_; }
+  std::vector<capsdb::DataValue>& dataValues() { return dataValues_; }
+  const std::vector<capsdb::DataValue>& dataValues() const { return dataValues_; }
+  // Codes by which the device reports this option as installed.
+  std::vector<int32_t>& deviceCodes() { return deviceCodes_; }
+  std::vector<int32_t>& localDeviceCodes() { return localDeviceCodes_; }
+  // Option attributes from the description (name, value), in document order.
+  std::vector<std::pair<std::u16string, std::u16string>>& attributes() { return attributes_; }
+  // Plug-in function ids that make this option available.
+  std::vector<std::u16string>& pluginIds() { return pluginIds_; }
+
+ protected:
+  std::u16string name_;
+  ConstraintList constraints_;
+  std::vector<capsdb::DataValue> dataValues_;
+  std::u16string displayName_;
+  std::vector<int32_t> deviceCodes_;
+  std::vector<int32_t> localDeviceCodes_;
+  std::vector<std::pair<std::u16string, std::u16string>> attributes_;
+  std::vector<std::u16string> pluginIds_;
+};
+
+// A "+name" option that stands on a base option (for media types, "plain").
+class CombinationOption : public PickOneOption {
+ public:
+  using PickOneOption::PickOneOption;
+
+  bool IsDisabled() override;
+  std::u16string BaseName() const override;
+  OptionDescription Describe() const override;
+  bool IsCombination() const override { return true; }
+
+  PickOneOption* base() const { return base_; }
+  void setBase(PickOneOption* base) { base_ = base; }
+
+ private:
+  PickOneOption* base_ = nullptr;  // a sibling option, owned by the item
+};
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_ITEMS_PICK_ONE_OPTION_H_

@@ -1,0 +1,99 @@
+#include "capsdb/items/table_item.h"
+
+#include "capsdb/base/serial_stream.h"
+
+namespace capsdb {
+
+TableItem::TableItem(ItemDefinition definition, std::vector<std::u16string> columns,
+                     std::vector<std::unique_ptr<TableLimit>> limits)
+    : CapsItem(std::move(definition)), columns_(std::move(columns)), limits_(std::move(limits)) {}
+
+bool TableItem::ParseAndCheck(const std::u16string& value, std::vector<TableRow>* rows) const {
+  if (!ParseTableRows(value, columns_.size(), rows)) return false;
+  // The last limit that no constraint disables decides; without one nothing is admitted.
+  const TableLimit* deciding = nullptr;
+  for (const auto& limit : limits_) {
+    if (!limit->IsDisabled()) deciding = limit.get();
+  }
+  return deciding != nullptr && deciding->Admits(rows->size());
+}
+
+bool TableItem::SetCurrentValue(const std::u16string& value, int32_t mode) {
+  if ((constrained_ || lock_) && mode != kSetForced) return false;
+  std::vector<TableRow> rows;
+  if (mode == kSetValidated) {
+    if (!ParseAndCheck(value, &rows)) return false;
+  } else if (!ParseTableRows(value, columns_.size(), &rows)) {
+    return false;
+  }
+  currentValue_ = JoinTableRows(rows);
+  return true;
+}
+
+bool TableItem::SetCurrentValueForced(const std::u16string& value) {
+  std::vector<TableRow> rows;
+  if (!ParseTableRows(value, columns_.size(), &rows)) return false;
+  for (const auto& limit : limits_) {
+    if (limit->IsDisabled() || !limit->Admits(rows.size())) continue;
+    currentValue_ = JoinTableRows(rows);
+    return true;
+  }
+  return false;
+}
+
+bool TableItem::SetDefaultValue(const std::u16string& value) {
+  std::vector<TableRow> rows;
+  if (!ParseAndCheck(value, &rows)) return false;
+  defaultValue_ = JoinTableRows(rows);
+  currentValue_ = defaultValue_;
+  return true;
+}
+
+std::vector<DataItem> TableItem::DataItems() {
+  const std::u16string value = CurrentValue();
+  return {DataItem{-1, u"string", static_cast<int32_t>(value.size() + 1), value}};
+}
+
+std::u16string TableItem::DescribedLimitText(const TableLimitInfo& limit) const {
+  std::u16string text = limit.text;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    text += columns_[i];
+    text += i + 1 < columns_.size() ? u":" : u";";
+  }
+  return text;
+}
+
+ItemDescription TableItem::Describe() {
+  ItemDescription description = DescribeBase();
+  description.typeName = TypeName();
+  for (const auto& limit : limits_) {
+    if (limit->IsDisabled()) continue;
+    TableLimitInfo info = limit->info;
+    info.text = DescribedLimitText(info);
+    description.typeData = std::move(info);
+    break;
+  }
+  return description;
+}
+
+std::u16string TableItem::TypeName() const { return u"table"; }
+
+std::u16string TableItem::DataValue(int32_t) { return currentValue_; }
+
+bool TableItem::Serialize(SerialStream& stream) const {
+  stream.WriteText(TypeName());
+  WriteBaseRecord(stream);
+  stream.WriteU32(static_cast<uint32_t>(columns_.size()));
+  for (const std::u16string& column : columns_) stream.WriteText(column);
+  stream.WriteU32(static_cast<uint32_t>(limits_.size()));
+  for (const auto& limit : limits_) {
+    stream.WriteU32(static_cast<uint32_t>(limit->info.min));
+    stream.WriteU32(static_cast<uint32_t>(limit->info.max));
+    stream.WriteText(limit->info.text);
+    stream.WriteByte(limit->info.flag);
+    WriteConstraints(stream, limit->constraints);
+  }
+  return true;
+}
+
+}  // namespace capsdb

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "capsdb/items/feature_lock.h"
+#include "support/constraint_fixtures.h"
+
+namespace capsdb {
+namespace {
+
+using testing::Constrain;
+using testing::Definition;
+using testing::DisableWhen;
+using testing::ModelBuilder;
+using testing::Utf8;
+
+// "duplex" with options off, long, short; "short" is disabled while "paper" is "envelope", and
+// the item is fixed to "off" while "paper" is "label".
+struct Duplex {
+  ModelBuilder model;
+  AttributeItem* paper;
+  PickOneItem* duplex;
+
+  Duplex() {
+    paper = model.AddAttribute(u"paper", u"envelope", 1);
+    duplex =
+        model.AddPickOne(Definition(u"duplex", u"feature", u"off", 2), {u"off", u"long", u"short"});
+    DisableWhen(model, duplex->FindOption(u"short"), {u"paper == envelope"});
+    Constrain(model, duplex, {u"paper == label"}, OptionalText(u"off"));
+    model.table()->reevaluate();
+  }
+};
+
+TEST(PickOneSet, ModeDecidesWhetherDisabledOptionsAndConstraintsCount) {
+  struct Case {
+    std::u16string paper;
+    std::u16string value;
+    int32_t mode;
+    bool accepted;
+    std::u16string after;
+  };
+  const Case cases[] = {
+      {u"envelope", u"long", kSetValidated, true, u"long"},
+      {u"envelope", u"long", kSetForced, true, u"long"},
+      {u"envelope", u"long", kSetFromLoginName, true, u"long"},
+      // A disabled option: only a forced set takes it.
+      {u"envelope", u"short", kSetValidated, false, u"off"},
+      {u"envelope", u"short", kSetForced, true, u"short"},
+      {u"envelope", u"short", kSetFromLoginName, false, u"off"},
+      // Unknown names fail in every mode.
+      {u"envelope", u"both", kSetValidated, false, u"off"},
+      {u"envelope", u"both", kSetForced, false, u"off"},
+      {u"envelope", u"both", kSetFromLoginName, false, u"off"},
+      {u"envelope", u"", kSetForced, false, u"off"},
+      // An active constraint overrides a validated set at once, which reports failure; the
+      // other modes do not apply constraints.
+      {u"label", u"long", kSetValidated, false, u"off"},
+      {u"label", u"long", kSetForced, true, u"long"},
+      {u"label", u"long", kSetFromLoginName, true, u"long"},
+      {u"plain", u"short", kSetValidated, true, u"short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.paper + u" " + c.value) + " mode " + std::to_string(c.mode));
+    Duplex fixture;
+    fixture.paper->SetCurrentValue(c.paper, kSetForced);
+    EXPECT_EQ(fixture.duplex->SetCurrentValue(c.value, c.mode), c.accepted);
+    EXPECT_EQ(fixture.duplex->CurrentValue(), c.after);
+    EXPECT_EQ(fixture.duplex->currentOption()->name(), c.after);
+  }
+}
+
+TEST(PickOneSet, ConstraintThatOnlyHidesDoesNotFailAValidatedSet) {
+  Duplex fixture;
+  fixture.model.AddAttribute(u"hide", u"on", 1);
+  Constrain(fixture.model, fixture.duplex, {u"hide == on"}, {}, OptionalText(u"yes"));
+  EXPECT_TRUE(fixture.duplex->SetCurrentValue(u"long", kSetValidated));
+  EXPECT_TRUE(fixture.duplex->IsHidden());
+}
+
+TEST(PickOneSet, ValidatedSetOfTheFixedValueItselfReportsFailure) {
+  // The constraint forces the value the caller asked for, yet the set still counts as
+  // overridden: applying the fixed value answered true.
+  Duplex fixture;
+  fixture.paper->SetCurrentValue(u"label", kSetForced);
+  EXPECT_FALSE(fixture.duplex->SetCurrentValue(u"off", kSetValidated));
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"off");
+}
+
+TEST(PickOneSet, LockRefusesNamesItDoesNotAllowInEveryMode) {
+  Duplex fixture;
+  fixture.duplex->AttachLock(
+      std::make_unique<FeatureLock>(false, u"", std::vector<std::u16string>{u"off", u"short"}));
+  for (const int32_t mode : {kSetValidated, kSetForced, kSetFromLoginName}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(fixture.duplex->SetCurrentValue(u"long", mode));
+    EXPECT_EQ(fixture.duplex->CurrentValue(), u"off");
+  }
+  // An allowed name still goes through the usual checks: "short" is disabled.
+  EXPECT_FALSE(fixture.duplex->SetCurrentValue(u"short", kSetValidated));
+  EXPECT_TRUE(fixture.duplex->SetCurrentValue(u"short", kSetForced));
+}
+
+TEST(PickOneSetDefault, NeedsAnOptionOfThatName) {
+  Duplex fixture;
+  ASSERT_TRUE(fixture.duplex->SetCurrentValue(u"long", kSetForced));
+  EXPECT_FALSE(fixture.duplex->SetDefaultValue(u"both"));
+  EXPECT_EQ(fixture.duplex->defaultValue(), u"off");
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"long");
+  // Disabled options are not refused: no constraint is consulted.
+  EXPECT_TRUE(fixture.duplex->SetDefaultValue(u"short"));
+  EXPECT_EQ(fixture.duplex->defaultValue(), u"short");
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"short");
+  EXPECT_EQ(fixture.duplex->currentOption()->name(), u"short");
+}
+
+TEST(PickOneForcedSet, MovesAwayFromADisabledOptionAtTheNextResolution) {
+  Duplex fixture;
+  ASSERT_TRUE(fixture.duplex->SetCurrentValueForced(u"short"));
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"short");
+  fixture.model.table()->reevaluate();
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"off");
+}
+
+TEST(PickOneForcedSet, StaysOnADisabledOptionThatAConstraintFixes) {
+  Duplex fixture;
+  fixture.model.AddAttribute(u"want_short", u"yes", 1);
+  Constrain(fixture.model, fixture.duplex, {u"want_short == yes"}, OptionalText(u"short"));
+  ASSERT_TRUE(fixture.duplex->SetCurrentValueForced(u"short"));
+  fixture.model.table()->reevaluate();
+  EXPECT_EQ(fixture.duplex->CurrentValue(), u"short");
+  EXPECT_TRUE(fixture.duplex->FindOption(u"short")->IsDisabled());
+}
+
+}  // namespace
+}  // namespace capsdb
