@@ -16,10 +16,11 @@
 #include "capsdb/host/host_strings.h"
 #include "capsdb/items/item_table.h"
 #include "capsdb/host/plugin_record.h"
+#include "capsdb/plugin_callbacks.h"
 
 namespace capsdb {
 
-class CapsDatabase {
+class CapsDatabase final : public StoredValueSource {
  public:
   CapsDatabase();
   ~CapsDatabase();
@@ -61,7 +62,7 @@ class CapsDatabase {
   // Resolves first when needed; false for an unknown item.
   bool getCurrentValue(const std::u16string& name, std::u16string* value);
   // The stored value without resolving (plug-ins read values through this).
-  bool getStoredValue(const std::u16string& name, std::u16string* value);
+  bool getStoredValue(const std::u16string& name, std::u16string* value) override;
   void setMultiple(const std::vector<std::pair<std::u16string, std::u16string>>& pairs);
   void resetMultiple(const std::vector<std::u16string>& names);
   // "colorspec" follows whether "colorbw" knows a "color" option.

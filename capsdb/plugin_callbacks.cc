@@ -1,6 +1,5 @@
 #include "capsdb/plugin_callbacks.h"
 
-#include "capsdb/caps_database.h"
 #include "capsdb/records.h"
 
 namespace capsdb {
@@ -11,7 +10,7 @@ CDB_WCHAR* GetStoredValue(CDB_HANDLE context, const CDB_WCHAR* itemName) {
   if (!context || !itemName) return nullptr;
   try {
     std::u16string value;
-    if (!reinterpret_cast<CapsDatabase*>(context)->getStoredValue(itemName, &value)) {
+    if (!reinterpret_cast<StoredValueSource*>(context)->getStoredValue(itemName, &value)) {
       return nullptr;
     }
     return AllocateText(value);
@@ -23,9 +22,10 @@ CDB_WCHAR* GetStoredValue(CDB_HANDLE context, const CDB_WCHAR* itemName) {
 
 }  // namespace
 
-PluginCallbacks MakePluginCallbacks(CapsDatabase* database) {
+PluginCallbacks MakePluginCallbacks(StoredValueSource* source) {
   PluginCallbacks callbacks;
-  callbacks.context = reinterpret_cast<CDB_HANDLE>(database);
+  // The object is its own (and only) StoredValueSource, so the context is also its handle.
+  callbacks.context = reinterpret_cast<CDB_HANDLE>(source);
   callbacks.getValue = &GetStoredValue;
   callbacks.release = &CDB_ReleaseStream;
   return callbacks;

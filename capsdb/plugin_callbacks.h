@@ -3,13 +3,22 @@
 #ifndef CAPSDB_PLUGIN_CALLBACKS_H_
 #define CAPSDB_PLUGIN_CALLBACKS_H_
 
+#include <string>
+
 #include "capsdb/capsdb.h"
 
 namespace capsdb {
 
-class CapsDatabase;
+// What a plug-in may read back: the current value of one of the object's items.
+class StoredValueSource {
+ public:
+  virtual bool getStoredValue(const std::u16string& name, std::u16string* value) = 0;
 
-PluginCallbacks MakePluginCallbacks(CapsDatabase* database);
+ protected:
+  ~StoredValueSource() = default;
+};
+
+PluginCallbacks MakePluginCallbacks(StoredValueSource* source);
 
 }  // namespace capsdb
 
