@@ -19,6 +19,11 @@ namespace capsdb::platform {
 // module loaded through a symbolic link reports the link). Empty when it cannot be found.
 std::string ModulePath();
 
+// Both rules below first drop a version suffix after ".so" in the file name ("libx.so.1",
+// "libx.so.1.2.0" count as "libx.so"), so a module loaded through its versioned name finds the
+// same files.
+std::string WithoutSoVersion(const std::string& module_path);
+
 // The description archive next to a module: the last ".so" of the path becomes ".psz"; a path
 // without ".so" is returned unchanged.
 std::string ArchivePathFor(const std::string& module_path);

@@ -188,13 +188,36 @@ std::string ModulePath() {
   return info.dli_fname;
 }
 
-std::string ArchivePathFor(const std::string& module_path) {
+// "libx.so.1" and "libx.so.1.2.0" name the same module as "libx.so": a version suffix of
+// dot-separated numbers after the last ".so" of the file name is dropped.
+std::string WithoutSoVersion(const std::string& module_path) {
+  const size_t name_start = module_path.rfind('/') + 1;  // npos + 1 == 0
+  const size_t so = module_path.rfind(".so");
+  if (so == std::string::npos || so < name_start) return module_path;
+  size_t at = so + 3;
+  if (at == module_path.size()) return module_path;
+  while (at < module_path.size()) {
+    if (module_path[at] != '.') return module_path;
+    size_t digits = at + 1;
+    while (digits < module_path.size() && module_path[digits] >= '0' &&
+           module_path[digits] <= '9') {
+      ++digits;
+    }
+    if (digits == at + 1) return module_path;
+    at = digits;
+  }
+  return module_path.substr(0, so + 3);
+}
+
+std::string ArchivePathFor(const std::string& versioned_path) {
+  const std::string module_path = WithoutSoVersion(versioned_path);
   size_t at = module_path.rfind(".so");
   if (at == std::string::npos) return module_path;
   return module_path.substr(0, at) + ".psz" + module_path.substr(at + 3);
 }
 
-std::string DeviceLinkLibraryPathFor(const std::string& module_path) {
+std::string DeviceLinkLibraryPathFor(const std::string& versioned_path) {
+  const std::string module_path = WithoutSoVersion(versioned_path);
   if (module_path.size() < 5) return std::string();
   return module_path.substr(0, module_path.size() - 5) + "cb.so";
 }

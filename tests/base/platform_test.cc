@@ -41,7 +41,12 @@ TEST(PlatformPaths, ArchivePathReplacesLastSoExactly) {
   } const kCases[] = {
       {"/opt/drv/libvomelqcd.so", "/opt/drv/libvomelqcd.psz"},
       {"/opt/x.so/libvomelqcd.so", "/opt/x.so/libvomelqcd.psz"},
-      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcd.psz.1"},
+      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcd.psz"},
+      {"/opt/drv/libvomelqcd.so.1.2.0", "/opt/drv/libvomelqcd.psz"},
+      {"/opt/drv/libvomelqcd.so.1a", "/opt/drv/libvomelqcd.psz.1a"},
+      {"/opt/drv/libvomelqcd.so.", "/opt/drv/libvomelqcd.psz."},
+      {"/opt/drv/libvomelqcd.so.1..2", "/opt/drv/libvomelqcd.psz.1..2"},
+      {"/opt/x.so.1/libvomelqcd", "/opt/x.psz.1/libvomelqcd"},
       {"/opt/x.so/libvomelqcd", "/opt/x.psz/libvomelqcd"},
       {"/opt/drv/libvomelqcd.SO", "/opt/drv/libvomelqcd.SO"},
       {"/opt/drv/libvomelqcd", "/opt/drv/libvomelqcd"},
@@ -59,7 +64,9 @@ TEST(PlatformPaths, DeviceLinkLibraryReplacesLastFiveCharacters) {
     const char* link;
   } const kCases[] = {
       {"/opt/drv/libvomelqcd.so", "/opt/drv/libvomelqcb.so"},
-      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcdcb.so"},
+      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcb.so"},
+      {"/opt/drv/libvomelqcd.so.1.0.0", "/opt/drv/libvomelqcb.so"},
+      {"/opt/drv/libvomelqcd.so.x", "/opt/drv/libvomelqcdcb.so"},
       {"cd.so", "cb.so"},
       {"d.so", ""},
       {"", ""},

@@ -1,4 +1,5 @@
-# Lists the dynamic symbols a module defines and compares them with the eighteen CDB_ functions.
+# Lists the dynamic symbols a module defines and compares them with the eighteen CDB_ functions,
+# each bound to the library's symbol version.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -15,6 +16,7 @@ set(expected CDB_CreateObject CDB_DoUpdateNow CDB_GetAttributeNameList CDB_GetDa
     CDB_GetItemStaticInfo CDB_GetModelName CDB_GetOptionNameList CDB_ReleaseList
     CDB_ReleaseObject CDB_ReleaseStream CDB_ResetItemCurrentValue CDB_ResetMultiItemCurrentValue
     CDB_SetItemCurrentValue CDB_SetMultiItemCurrentValue)
+list(TRANSFORM expected APPEND "@@CAPSDB_1")
 list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ.\n expected: ${expected}\n found: ${found}")

@@ -135,7 +135,10 @@ std::string DefaultLibraryPath() {
   std::error_code code;
   const fs::path self = fs::read_symlink("/proc/self/exe", code);
   if (code || self.empty()) return {};
-  return (self.parent_path().parent_path() / "lib" / "libvomelqcd.so").string();
+  // The build tree keeps bin/ and lib/ side by side; an installed tool looks in its libdir.
+  const fs::path built = self.parent_path().parent_path() / "lib" / "libvomelqcd.so";
+  if (fs::exists(built, code)) return built.string();
+  return (self.parent_path() / CAPSDB_LIBDIR_FROM_BINDIR / "libvomelqcd.so").lexically_normal().string();
 }
 
 std::string ArchivePathFor(const std::string& library) {
