@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "capsdb/psd/description_checksum.h"
+#include "capsdb/xml/xml_check.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -29,7 +31,8 @@ constexpr char kUsage[] =
     "usage: psz_pack OUTPUT.psz [--checksum MODEL.psd]... [--] FILE...\n"
     "\n"
     "Writes the ZIP archive OUTPUT.psz holding every FILE under its base name, in byte order\n"
-    "of those names. OUTPUT.psz is replaced only when the whole archive was written.\n"
+    "of those names. Each FILE must be a well-formed XML document: the first fault stops the\n"
+    "packing. OUTPUT.psz is replaced only when the whole archive was written.\n"
     "\n"
     "options:\n"
     "  --checksum MODEL.psd  also store MODEL.chk, a checksum document whose key is the byte\n"
@@ -51,14 +54,6 @@ std::string BaseName(const std::string& path) {
 // The checksum entry belonging to a model entry: its name up to the last "." plus ".chk".
 std::string ChecksumEntryName(const std::string& model_entry) {
   return model_entry.substr(0, model_entry.rfind('.')) + ".chk";
-}
-
-// Sum of all bytes as unsigned 8-bit numbers, wrapping at 2^32: the value the library compares
-// with the checksum document's key.
-std::uint32_t ByteSum(const std::string& bytes) {
-  std::uint32_t sum = 0;
-  for (unsigned char byte : bytes) sum += byte;
-  return sum;
 }
 
 std::string ChecksumDocument(std::uint32_t sum) {
@@ -118,7 +113,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
 }
 
 // Builds the entries, keyed by name so that they come out sorted. False (after a message) on
-// unreadable files, clashing names or a --checksum that names no input file.
+// unreadable files, documents that are not well-formed XML, clashing names or a --checksum that names no input file.
 bool CollectEntries(const Options& options, std::map<std::string, std::string>* entries) {
   for (const std::string& file : options.files) {
     const std::string name = BaseName(file);
@@ -129,6 +124,12 @@ bool CollectEntries(const Options& options, std::map<std::string, std::string>* 
     std::string bytes;
     if (!ReadFile(file, &bytes)) {
       std::cerr << "psz_pack: cannot read " << file << "\n";
+      return false;
+    }
+    // A broken document would only vanish from the archive's model list at load time.
+    if (const auto problem = capsdb::FindXmlProblem(bytes)) {
+      std::cerr << "psz_pack: " << file << ":" << problem->line << ": " << problem->message
+                << "\n";
       return false;
     }
     if (!entries->emplace(name, std::move(bytes)).second) {
@@ -151,7 +152,7 @@ bool CollectEntries(const Options& options, std::map<std::string, std::string>* 
                 << "\n";
       return false;
     }
-    checksums.emplace(name, ChecksumDocument(ByteSum(found->second)));
+    checksums.emplace(name, ChecksumDocument(capsdb::PsdHash(found->second)));
   }
   entries->merge(checksums);
   return true;
