@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
-          libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib)
+          libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib ccache)
 
 missing=()
 for package in "${packages[@]}"; do
