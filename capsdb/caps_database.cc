@@ -32,22 +32,12 @@ bool CapsDatabase::initialise(const std::u16string& model, DataStore dataStore,
   return true;
 }
 
-void CapsDatabase::takePlugins(PluginHost* host) {
-  if (!host || !host->operations || !host->operations->listPlugins) return;
-  CDB_PluginNameNode* list = host->operations->listPlugins(host);
-  for (CDB_PluginNameNode* node = list; node; node = node->next) {
-    plugins_.push_back(
-        std::make_unique<PluginRecord>(node->name ? node->name : std::u16string(), host));
-  }
-  if (host->operations->releasePluginList) host->operations->releasePluginList(host, list);
-}
+void CapsDatabase::takePlugins(PluginHost* host) { plugins_ = PluginRecord::TakeAll(host); }
 
 void CapsDatabase::connectPlugins() {
   for (const auto& plugin : plugins_) {
-    const PluginHostOperations* operations = plugin->operations();
-    if (!operations || !operations->connect) continue;
     PluginCallbacks callbacks = MakePluginCallbacks(this);
-    operations->connect(plugin->host(), plugin->name().c_str(), &callbacks);
+    plugin->connect(&callbacks);
   }
 }
 

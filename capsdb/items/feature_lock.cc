@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "capsdb/items/pick_one_item.h"
+#include "capsdb/items/plugin_item.h"
 
 namespace capsdb {
 
 namespace {
 
+// A plug-in item's value goes straight to its plug-in, past the lock test of its own set.
 bool SetLocked(CapsItem* item, const std::u16string& value) {
+  if (auto* plugin = dynamic_cast<PluginItem*>(item)) {
+    return plugin->StoreValue(value, kSetValidated);
+  }
   if (auto* pickOne = dynamic_cast<PickOneItem*>(item)) {
     return pickOne->SelectByName(value, kSetValidated);
   }
@@ -44,6 +49,9 @@ void FeatureLock::MarkLockedOut(std::vector<OptionDescription>* options,
 bool FeatureLock::Enforce(CapsItem& item) const {
   CapsItem* target = item.Underlying();
   if (target->TypeName() == u"string") {
+    if (auto* plugin = dynamic_cast<PluginItem*>(target)) {
+      return plugin->StoreValue(fixedValue_, kSetForced);
+    }
     return target->SetCurrentValue(fixedValue_, kSetForced);
   }
   if (target->TypeName() != u"pickone") return false;

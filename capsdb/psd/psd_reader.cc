@@ -1,6 +1,7 @@
 #include "capsdb/psd/psd_reader.h"
 
 #include "capsdb/items/attribute_item.h"
+#include "capsdb/items/plugin_items.h"
 #include "capsdb/base/platform.h"
 #include "capsdb/derived/chapter_pages.h"
 #include "capsdb/derived/paper_settings.h"
@@ -38,10 +39,11 @@ bool PsdReader::ReadDescription(const std::u16string& model, ItemTable* table, b
 
 bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16string& model,
                                     ItemTable* table, bool* checkFailed,
-                                    const std::vector<std::unique_ptr<PluginRecord>>&) {
+                                    const std::vector<std::unique_ptr<PluginRecord>>& plugins) {
   if (!table) return false;
   if (!ReadXml(archive, model, table, checkFailed)) return false;
   AddSynthesizedItems(table);
+  for (const auto& plugin : plugins) AddPluginItems(table, plugin.get());
   return true;
 }
 

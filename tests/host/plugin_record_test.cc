@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "capsdb/plugin_callbacks.h"
+#include "support/fake_plugin_host.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb {
@@ -58,6 +61,49 @@ TEST(PluginList, EmptyChainIsStillGivenBack) {
   RecordingPluginHost host({});
   EXPECT_EQ(CDB_CreateObject(u"No Such Model", nullptr, nullptr, u"user", 0, 0, &host), nullptr);
   EXPECT_EQ(host.events(), (Events{"listPlugins", "releasePluginList"}));
+}
+
+TEST(PluginRecord, RecordsGoBackOnceEvenWhenReadingThemFails) {
+  testing::FakePluginHost::Item fold;
+  fold.name = u"fold";
+  testing::FakePluginHost host({{u"finisher", {fold}}});
+  PluginRecord record(u"finisher", &host);
+  const auto fail = [](const void*) { throw std::runtime_error("reading failed"); };
+  EXPECT_THROW(record.describeItem(u"fold", fail), std::runtime_error);
+  EXPECT_THROW(record.listItems(fail), std::runtime_error);
+  EXPECT_THROW(record.describeItem(u"nosuch", fail), std::runtime_error) << "a null answer";
+  EXPECT_EQ(host.recordsGivenBack(), 2u);
+  EXPECT_EQ(host.nullsGivenBack(), 1u);
+  EXPECT_TRUE(host.AllGivenBackOnce());
+}
+
+// Only an answer of exactly 1 counts as yes; a host that lacks an operation answers no.
+TEST(PluginRecord, AnswersOtherThanOneMeanNo) {
+  struct Host : PluginHost {
+    int32_t answer = 0;
+  } host;
+  PluginHostOperations operations{};
+  operations.setValue = [](PluginHost* h, const CDB_WCHAR*, const CDB_WCHAR*, const CDB_WCHAR*) {
+    return static_cast<Host*>(h)->answer;
+  };
+  operations.evaluateItem = [](PluginHost* h, const CDB_WCHAR*, const CDB_WCHAR*,
+                               int32_t* evaluated) { *evaluated = static_cast<Host*>(h)->answer; };
+  host.operations = &operations;
+  PluginRecord record(u"p", &host);
+  for (int32_t answer : {0, 1, 2, -1}) {
+    host.answer = answer;
+    EXPECT_EQ(record.setValue(u"i", u"v"), answer == 1) << answer;
+    EXPECT_EQ(record.evaluateItem(u"i"), answer == 1) << answer;
+  }
+
+  PluginHostOperations none{};
+  PluginHost bare{&none};
+  PluginRecord empty(u"p", &bare);
+  EXPECT_FALSE(empty.setValue(u"i", u"v"));
+  EXPECT_FALSE(empty.evaluateItem(u"i"));
+  bool read = false;
+  empty.describeItem(u"i", [&](const CDB_PluginItemRecord* r) { read = r == nullptr; });
+  EXPECT_TRUE(read) << "reads as a null answer";
 }
 
 TEST(PluginCallbacks, GetValueCopiesTheStoredValueWithoutResolving) {

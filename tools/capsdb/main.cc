@@ -19,6 +19,7 @@
 #include "library.h"
 #include "model_list.h"
 #include "options.h"
+#include "plugin_host.h"
 #include "report.h"
 #include "session.h"
 #include "text.h"
@@ -178,6 +179,13 @@ int Run(const Options& options) {
     }
     store_callbacks = store->Callbacks();
   }
+  std::unique_ptr<JsonPluginHost> plugin_host;
+  if (options.plugins) {
+    const std::optional<std::string> json = ReadFile(*options.plugins);
+    if (!json) return Fail("cannot read " + *options.plugins);
+    plugin_host = JsonPluginHost::Parse(*json, store.get(), &error);
+    if (!plugin_host) return Fail(*options.plugins + ": " + error);
+  }
   HostStringSource host_strings(options.driver, options.printer, options.community);
   HostStringCallbacks host_callbacks = host_strings.Callbacks();
 
@@ -190,6 +198,7 @@ int Run(const Options& options) {
   arguments.host_strings = &host_callbacks;
   arguments.login = options.login.value_or(CurrentUserName());
   arguments.popup = options.popup;
+  arguments.plugins = plugin_host.get();
   const std::unique_ptr<Session> session = Session::Create(loaded->api(), arguments);
   if (!session) return Fail("no description for model \"" + options.model + "\" in " + archive);
 

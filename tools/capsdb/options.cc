@@ -43,6 +43,8 @@ const char kUsage[] =
     "                      ~/.local/state/capsdb/MODEL, MODEL percent-encoded)\n"
     "  --no-store          create the object without a data store\n"
     "  --rcf FILE          store FILE as the customisation document \"UI_Customize\" first\n"
+    "  --plugins FILE      lend the library a plug-in host that answers from the JSON FILE;\n"
+    "                      values set on plug-in items are kept in the data store\n"
     "\n"
     "common options:\n"
     "  --library PATH      the library to load (default: ../lib/libvomelqcd.so from capsdb)\n"
@@ -71,6 +73,7 @@ const std::map<std::string, OptionSpec>& Specs() {
       {"--driver", {Takes::kValue, false}},    {"--printer", {Takes::kValue, false}},
       {"--community", {Takes::kValue, false}}, {"--store", {Takes::kValue, false}},
       {"--no-store", {Takes::kFlag, false}},   {"--rcf", {Takes::kValue, false}},
+      {"--plugins", {Takes::kValue, false}},
       {"--library", {Takes::kValue, true}},    {"--archive", {Takes::kValue, true}},
       {"--json", {Takes::kFlag, true}},
   };
@@ -127,6 +130,8 @@ bool Apply(const std::string& option, const std::string& value, Options* options
     options->no_store = true;
   } else if (option == "--rcf") {
     options->rcf = value;
+  } else if (option == "--plugins") {
+    options->plugins = value;
   } else if (option == "--library") {
     options->library = value;
   } else if (option == "--archive") {

@@ -33,6 +33,7 @@ struct Options {
   std::optional<std::string> store;  // absent: the default folder of the model
   bool no_store = false;
   std::optional<std::string> rcf;
+  std::optional<std::string> plugins;  // a JSON file the tool's plug-in host answers from
   std::optional<std::string> library;
   std::optional<std::string> archive;
   bool json = false;

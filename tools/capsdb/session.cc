@@ -104,8 +104,9 @@ ItemView ItemOf(const CDB_ItemRecord& record) {
 std::unique_ptr<Session> Session::Create(const Api& api, const Arguments& arguments) {
   const std::u16string model = Utf8ToUtf16(arguments.model);
   const std::u16string login = Utf8ToUtf16(arguments.login);
-  CDB_HANDLE handle = api.CreateObject(model.c_str(), arguments.store, arguments.host_strings,
-                                       login.c_str(), arguments.popup ? 1 : 0, 0, nullptr);
+  CDB_HANDLE handle =
+      api.CreateObject(model.c_str(), arguments.store, arguments.host_strings, login.c_str(),
+                       arguments.popup ? 1 : 0, 0, arguments.plugins);
   if (!handle) return nullptr;
   return std::unique_ptr<Session>(new Session(api, handle));
 }

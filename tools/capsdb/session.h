@@ -23,6 +23,7 @@ class Session {
     const HostStringCallbacks* host_strings = nullptr;  // may be null
     std::string login;
     bool popup = false;
+    PluginHost* plugins = nullptr;  // may be null; must outlive the session
   };
 
   // Null when the library creates no object (no description for the model).
