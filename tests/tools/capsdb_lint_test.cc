@@ -273,6 +273,9 @@ const FaultCase kFaults[] = {
      "      <constraint fixvalue=\"a\"><condition expression=\"@alltrays == a\"/></constraint>"
      "</item>\n",
      "unknown-reference", "error", 6, "@alltrays"},
+    {"default with an \"@\" but no reference keyword",
+     "    <item name=\"lx\" category=\"attribute\" default=\"print@office\"/>\n",
+     "unknown-reference", "warning", 4, "taken literally"},
     {"item reference to items the model lacks",
      "    <item name=\"lx\" category=\"feature\" type=\"pickone\" default=\"a\">\n"
      "      <pickone name=\"a\"/>\n"
@@ -356,7 +359,9 @@ TEST_F(CapsdbLintTest, ArchiveLevelFaultsAreReported) {
                     {"a.psd", model},
                     {"b.chk", ChecksumDocument(again)},
                     {"b.psd", again},
-                    {"c.chk", "<psdhash version=\"1.0\"><key value=\"1\"/></psdhash>"}}),
+                    {"c.chk", "<psdhash version=\"1.0\"><key value=\"1\"/></psdhash>"},
+                    {"d.psd", "<psd version=\"1.2\"><model id=\"New\"/></psd>"},
+                    {"notes.txt", "not XML"}}),
            &status);
   const Json::Value& diagnostics = root["diagnostics"];
   const Json::Value* twice = FindDiagnostic(diagnostics, "model-in-two-entries");
@@ -366,6 +371,13 @@ TEST_F(CapsdbLintTest, ArchiveLevelFaultsAreReported) {
   const Json::Value* orphan = FindDiagnostic(diagnostics, "checksum-orphan");
   ASSERT_NE(orphan, nullptr) << Describe(diagnostics);
   EXPECT_EQ((*orphan)["entry"].asString(), "c.chk");
+  const Json::Value* version = FindDiagnostic(diagnostics, "not-a-description", "1.0 or 1.1");
+  ASSERT_NE(version, nullptr) << Describe(diagnostics);
+  EXPECT_EQ((*version)["entry"].asString(), "d.psd");
+  const Json::Value* ignored = FindDiagnostic(diagnostics, "ignored-entry");
+  ASSERT_NE(ignored, nullptr) << Describe(diagnostics);
+  EXPECT_EQ((*ignored)["entry"].asString(), "notes.txt");
+  EXPECT_EQ((*ignored)["severity"].asString(), "note");
   EXPECT_EQ(status, 4);
 
   // Without the inner document no model loads at all.

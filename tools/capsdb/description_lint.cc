@@ -337,8 +337,9 @@ class Linter {
                     const xmlNode* range);
   void CheckConstraints(const xmlNode* parent, const ItemContext& context, bool itemLevel);
   void CheckCondition(const xmlNode* condition, const ItemContext& context);
+  // literal_ok: an "@" text without a keyword stands for itself, which a fixed value may mean.
   void CheckValueReference(const xmlNode* node, const ItemContext& context, const std::string& what,
-                           const std::string& text);
+                           const std::string& text, bool literal_ok);
 
   std::vector<Diagnostic>* out_;
 };
@@ -608,10 +609,11 @@ void Linter::CheckDefault(const xmlNode* item, const ItemContext& context,
       break;
     }
     case ValueKeyword::kUnknown:
-      Report(*context.document, item, Severity::kError, "unknown-reference",
+      // Taken literally, which may be meant (an "@" in a plain text).
+      Report(*context.document, item, Severity::kWarning, "unknown-reference",
              "default " + Quote(text) +
                  " holds no known reference keyword (@measure, @refitem, "
-                 "@chapterpages_inputtray, @base_pickoneelement): it stands for itself");
+                 "@chapterpages_inputtray, @base_pickoneelement): it is taken literally");
       values.emplace_back("", text);
       break;
     default:
@@ -661,7 +663,7 @@ void Linter::CheckConstraints(const xmlNode* parent, const ItemContext& context,
   for (const xmlNode* constraint : Children(parent, "constraint")) {
     if (const std::optional<std::string> fix = Attribute(constraint, "fixvalue")) {
       if (fix->find('@') != std::string::npos) {
-        CheckValueReference(constraint, context, "fixvalue", *fix);
+        CheckValueReference(constraint, context, "fixvalue", *fix, true);
       } else if (itemLevel && context.type == "pickone" && !fix->empty() &&
                  context.options.count(*fix) == 0) {
         Report(*context.document, constraint, Severity::kWarning, "missing-value",
@@ -740,11 +742,12 @@ void Linter::CheckCondition(const xmlNode* node, const ItemContext& context) {
     return;
   }
   if (reference.find("@measure") != std::string::npos) return;  // item names by locale
-  CheckValueReference(node, context, "condition reference", reference);
+  CheckValueReference(node, context, "condition reference", reference, false);
 }
 
 void Linter::CheckValueReference(const xmlNode* node, const ItemContext& context,
-                                 const std::string& what, const std::string& text) {
+                                 const std::string& what, const std::string& text,
+                                 bool literal_ok) {
   const Scope& scope = *context.scope;
   const auto nothing = [&](const std::string& why) {
     Report(*context.document, node, Severity::kError, "reference-expands-to-nothing",
@@ -785,8 +788,17 @@ void Linter::CheckValueReference(const xmlNode* node, const ItemContext& context
       return;
     }
     case ValueKeyword::kUnknown:
-      Report(*context.document, node, Severity::kError, "unknown-reference",
-             what + " " + Quote(text) + " holds no known reference keyword: it stands for itself");
+      // A fixed value is then taken literally, which may be meant; a condition compares the
+      // text itself, which never reflects the model.
+      if (literal_ok) {
+        Report(
+            *context.document, node, Severity::kWarning, "unknown-reference",
+            what + " " + Quote(text) + " holds no known reference keyword: it is taken literally");
+      } else {
+        Report(*context.document, node, Severity::kError, "unknown-reference",
+               what + " " + Quote(text) +
+                   " holds no known reference keyword: the condition compares this text itself");
+      }
       return;
   }
 }
@@ -870,9 +882,12 @@ class ArchiveLint {
              "InnerData.psd needs the root <innerpsd>: its items are not read");
     } else if (root_name != "psd" && root_name != "innerpsd" && root_name != "psdhash") {
       if (description_name) {
+        const std::string name = reinterpret_cast<const char*>(root->name);
         Report(entry, Line(root), Severity::kError, "not-a-description",
-               "root element <" + std::string(reinterpret_cast<const char*>(root->name)) +
-                   "> is none of psd, innerpsd and psdhash: the library ignores this entry");
+               "root element <" + name + ">" +
+                   (root->ns ? " is in a namespace, and the library reads only elements without one"
+                             : " is none of psd, innerpsd and psdhash") +
+                   ": the library ignores this entry");
       } else if (!checksum_name) {
         Report(entry, 0, Severity::kNote, "ignored-entry",
                "not a description document: the library ignores this entry");
