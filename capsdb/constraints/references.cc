@@ -23,17 +23,11 @@ bool IsOn(ItemValues* model, const std::u16string& name) {
 }
 
 std::vector<std::u16string> ExpandMeasure(const std::u16string& text) {
-  const size_t colon = text.find(u':');
-  const size_t start = colon == std::u16string::npos ? text.size() : colon + 1;
-  const size_t metricEnd = text.find(u',', start);
-  const size_t firstComma = text.find(u',');
   switch (platform::UserMeasurement()) {
     case platform::Measurement::kMetric:
-      return {text.substr(start, metricEnd == std::u16string::npos ? std::u16string::npos
-                                                                   : metricEnd - start)};
+      return {SplitMeasureReference(text).metric};
     case platform::Measurement::kInch:
-      return {firstComma == std::u16string::npos ? std::u16string()
-                                                 : text.substr(firstComma + 1)};
+      return {SplitMeasureReference(text).inch};
     case platform::Measurement::kUnknown:
       break;
   }
@@ -60,6 +54,18 @@ void AppendCoverAndChapterEntries(ItemValues* model, const std::u16string& suffi
 }
 
 }  // namespace
+
+MeasureReference SplitMeasureReference(const std::u16string& text) {
+  const size_t colon = text.find(u':');
+  const size_t start = colon == std::u16string::npos ? text.size() : colon + 1;
+  const size_t metricEnd = text.find(u',', start);
+  const size_t firstComma = text.find(u',');
+  MeasureReference reference;
+  reference.metric = text.substr(
+      start, metricEnd == std::u16string::npos ? std::u16string::npos : metricEnd - start);
+  if (firstComma != std::u16string::npos) reference.inch = text.substr(firstComma + 1);
+  return reference;
+}
 
 PickOneElementReference SplitPickOneElementReference(const std::u16string& text) {
   const size_t colon = text.find(u':');

@@ -19,6 +19,14 @@ struct PickOneElementReference {
 };
 PickOneElementReference SplitPickOneElementReference(const std::u16string& text);
 
+// "@measure:M,I": M is the text between the first ":" and the next ",", I everything after the
+// first ","; either is empty when its delimiter is missing.
+struct MeasureReference {
+  std::u16string metric;
+  std::u16string inch;
+};
+MeasureReference SplitMeasureReference(const std::u16string& text);
+
 // The values a text stands for; a text without "@" stands for itself. model may be null
 // (item defaults are expanded before the model exists); references that need it then give
 // nothing.

@@ -100,6 +100,8 @@ bool LengthCheck(const std::u16string& value, const StringLimitInfo& limit, bool
          static_cast<int64_t>(length) <= limit.maxLength;
 }
 
+bool IsKnownCharacterClass(const std::u16string& name) { return ClassOf(name) != CharClass::kAny; }
+
 bool CharacterCheck(const std::u16string& value, const std::u16string& chartype) {
   const std::vector<std::u16string> pieces = SplitChartype(chartype);
   if (pieces.size() != 1 && pieces.size() != 2) return false;

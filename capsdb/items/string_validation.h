@@ -14,6 +14,9 @@ namespace capsdb {
 bool LengthCheck(const std::u16string& value, const StringLimitInfo& limit, bool strict);
 // Every code unit passes the chartype's class or is one of its extra characters.
 bool CharacterCheck(const std::u16string& value, const std::u16string& chartype);
+// Whether the name is one of the character classes the check knows; any other name lets every
+// code unit pass.
+bool IsKnownCharacterClass(const std::u16string& name);
 bool ValueCheck(const std::u16string& value, const StringLimitInfo& limit, bool strict);
 // Drops trailing code units until the value fits max; false (value untouched) when it already
 // fits or is shorter than min.

@@ -12,9 +12,6 @@
 
 namespace capsdb {
 
-namespace {
-
-// The items every load adds after the description, cached or not.
 void AddSynthesizedItems(ItemTable* table) {
   table->add(AttributeItem::Make(u"definedpages_setting", u"storage", u""));
   table->add(MakePaperSettingsList(table));
@@ -23,8 +20,6 @@ void AddSynthesizedItems(ItemTable* table) {
   table->add(MakeChapterPagesSetting(table));
   table->add(MakeChapterPagesCombination(table));
 }
-
-}  // namespace
 
 PsdReader::PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved)
     : dataStore_(dataStore), hostStrings_(hostStrings), reserved_(reserved) {}

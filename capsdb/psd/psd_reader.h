@@ -17,6 +17,10 @@ namespace capsdb {
 
 class DescriptionArchive;
 
+// The items every load adds after the description, cached or not. Also used by tools that need
+// the item names a loaded model has.
+void AddSynthesizedItems(ItemTable* table);
+
 class PsdReader {
  public:
   PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved);

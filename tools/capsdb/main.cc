@@ -17,6 +17,7 @@
 #include "file_store.h"
 #include "host_strings.h"
 #include "library.h"
+#include "lint.h"
 #include "model_list.h"
 #include "options.h"
 #include "plugin_host.h"
@@ -149,6 +150,9 @@ std::optional<std::string> Execute(const Options& options, Session& session, Rep
 }
 
 int Run(const Options& options) {
+  if (options.command == Command::kLint) {
+    return LintCommand(options.inputs, options.json, std::cout, std::cerr);
+  }
   std::string library = options.library.value_or(DefaultLibraryPath());
   if (library.empty()) return Fail("cannot find the library; name it with --library PATH");
   const std::string archive = options.archive.value_or(ArchivePathFor(library));

@@ -12,6 +12,7 @@ const char kUsage[] =
     "       capsdb item MODEL NAME [OPTIONS]\n"
     "       capsdb data MODEL NAME [OPTIONS]\n"
     "       capsdb update MODEL [OPTIONS]\n"
+    "       capsdb lint ARCHIVE.psz | FILE.psd... [--json]\n"
     "\n"
     "Loads the capabilities library the way a printer driver does and reports what it answers.\n"
     "\n"
@@ -23,6 +24,10 @@ const char kUsage[] =
     "  item MODEL NAME    the full description and the static information of one item\n"
     "  data MODEL NAME    the data items of one item for its current value\n"
     "  update MODEL       refreshes the object from the printer and reports the result\n"
+    "  lint ARCHIVE.psz | FILE.psd...\n"
+    "                     checks descriptions for faults the library skips quietly; files are\n"
+    "                     read with InnerData.psd and their .chk files from beside them.\n"
+    "                     Exit status: 0 clean, 3 warnings only, 4 errors, 1 unreadable input\n"
     "\n"
     "edits (applied in the order given, after the object is created):\n"
     "  --set NAME=VALUE        validated set (mode 0)\n"
@@ -190,6 +195,15 @@ ParseOutcome ParseOptions(int argc, const char* const* argv, Options* options, s
   }
   const std::string command = positional.front();
   if (command == "help") return ParseOutcome::kHelp;
+  if (command == "lint") {
+    options->command = Command::kLint;
+    options->inputs.assign(positional.begin() + 1, positional.end());
+    if (options->inputs.empty()) *error = "lint needs an archive or description files";
+    if (object_option_seen || options->library || options->archive) {
+      *error = "lint accepts only --json";
+    }
+    return error->empty() ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+  }
   static const std::map<std::string, std::pair<Command, size_t>> commands = {
       {"models", {Command::kModels, 0}}, {"show", {Command::kShow, 1}},
       {"item", {Command::kItem, 2}},     {"data", {Command::kData, 2}},

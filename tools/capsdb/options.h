@@ -9,7 +9,7 @@
 
 namespace capsdb::tool {
 
-enum class Command { kModels, kShow, kItem, kData, kUpdate };
+enum class Command { kModels, kShow, kItem, kData, kUpdate, kLint };
 
 // One change of values, applied after the object is created.
 struct Edit {
@@ -23,7 +23,8 @@ struct Edit {
 struct Options {
   Command command = Command::kShow;
   std::string model;
-  std::string item;  // kItem, kData
+  std::string item;                 // kItem, kData
+  std::vector<std::string> inputs;  // kLint: one archive or description files
   std::vector<Edit> edits;
   std::optional<std::string> login;  // absent: the name of the user running the tool
   std::optional<std::string> driver;
