@@ -276,13 +276,19 @@ void PrintOverview(const Report& report, std::ostream& out) {
       --wider;
     }
     for (const Row& row : rows) {
-      std::string line = "  ";
-      for (size_t column = 0; column < 4; ++column) {
-        const std::string& cell = row.cells[column];
-        line += Padded(column >= 2 ? Truncated(cell, widths[column]) : cell, widths[column]) + "  ";
+      std::string line;
+      for (bool cut : {false, true}) {
+        line = "  ";
+        for (size_t column = 0; column < 4; ++column) {
+          const std::string& cell = row.cells[column];
+          line +=
+              Padded(cut && column >= 2 ? Truncated(cell, widths[column]) : cell, widths[column]) +
+              "  ";
+        }
+        line += row.cells[4];
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (Width(line) <= report.width) break;
       }
-      line += row.cells[4];
-      line.erase(line.find_last_not_of(' ') + 1);
       out << line << "\n";
       for (const std::string& detail : row.details) {
         out << Wrapped("      " + detail, report.width, "          ");
