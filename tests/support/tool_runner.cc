@@ -38,6 +38,16 @@ ToolSandbox::~ToolSandbox() {
   if (!root_.empty()) fs::remove_all(root_, ignored);
 }
 
+std::string ToolPath() { return kTool; }
+
+ToolRun ToolSandbox::Bash(const std::string& script,
+                          const std::vector<std::string>& arguments) const {
+  std::string command = "env TMPDIR=" + Quoted(temporary_.string()) +
+                        " CAPSDB_TOOL=" + Quoted(kTool) + " bash -c " + Quoted(script) + " bash";
+  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  return RunCommand(command);
+}
+
 ToolRun ToolSandbox::Run(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment,
                          const std::string& stdout_target) const {
@@ -46,6 +56,10 @@ ToolRun ToolSandbox::Run(const std::vector<std::string>& arguments,
   command += " TMPDIR=" + Quoted(temporary_.string()) + " " + Quoted(kTool);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   if (!stdout_target.empty()) command += " >" + Quoted(stdout_target);
+  return RunCommand(command);
+}
+
+ToolRun ToolSandbox::RunCommand(std::string command) const {
   const fs::path err_file = root_ / "stderr.txt";
   command += " 2>" + Quoted(err_file.string());
   ToolRun result;

@@ -30,14 +30,22 @@ class ToolSandbox {
               const std::vector<std::string>& environment = {},
               const std::string& stdout_target = "") const;
 
+  // Runs a bash script with the arguments as $1...; CAPSDB_TOOL names the built tool.
+  ToolRun Bash(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+
   const std::filesystem::path& root() const { return root_; }
   // Whether the tool's TMPDIR is empty again.
   bool TemporaryFolderIsEmpty() const;
 
  private:
+  ToolRun RunCommand(std::string command) const;
+
   std::filesystem::path root_;
   std::filesystem::path temporary_;
 };
+
+// The built tool's path.
+std::string ToolPath();
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

@@ -5,6 +5,9 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -495,6 +498,85 @@ TEST_F(CapsdbToolAdminTest, MessagesSayWhatIsWrong) {
     if (at != std::string::npos) message.replace(at, 7, missing);
     EXPECT_EQ(run.status, c.status) << message;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  }
+}
+
+// Completes the line (the tool's path is put first) with the completion script and answers the
+// candidates, one per line.
+const char kCompleteScript[] = R"(
+source "$1"
+COMP_LINE="$2"
+COMP_POINT=${#COMP_LINE}
+_capsdb
+printf '%s\n' "${COMPREPLY[@]}"
+)";
+
+TEST_F(CapsdbToolAdminTest, BashCompletionOffersCommandsModelsItemsAndChoices) {
+  const std::string script = CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.bash-completion";
+  const std::string tool = capsdb::testing::ToolPath();
+  const std::string where = " --archive " + archive_ + " --store " + store_.string();
+  struct Case {
+    std::string line;
+    std::vector<std::string> candidates;
+  };
+  const Case cases[] = {
+      {"re", {"reset"}},
+      {"rcf", {"rcf", "rcf-remove"}},
+      {"show --rc", {"--rcf"}},
+      {"show" + where + " Adm", {"Admin Model", "Admin Model Two"}},
+      {"show" + where + " \"Admin Model T", {"Admin Model Two"}},
+      {"item" + where + " Admin\\ Model acou", {"acount"}},
+      {"set \"Admin Model\"" + where + " ap", {"apaper="}},
+      {"set 'Admin Model'" + where + " apaper=", {"plain", "glossy", "heavy"}},
+      {"show 'Admin Model'" + where + " --set aunit=p", {"present"}},
+      {"reset 'Admin Model'" + where + " afi", {"afinish"}},
+      {"models" + where + " ", {}},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = sandbox_.Bash(kCompleteScript, {script, tool + " " + c.line});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> candidates = TextLines(run.out);
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), ""), candidates.end());
+    EXPECT_EQ(candidates, c.candidates) << c.line << "\n" << run.err;
+  }
+}
+
+TEST_F(CapsdbToolAdminTest, TheManualCoversEveryCommandAndOptionOfTheHelp) {
+  const std::string manual = ReadFileBytes(CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.1");
+  ASSERT_FALSE(manual.empty());
+  const std::string help = sandbox_.Run({"--help"}).out;
+  // Every "--option" of the help, and every command of its usage lines.
+  std::vector<std::string> words;
+  for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < help.size() &&
+           (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-')) {
+      ++end;
+    }
+    if (end > at + 2) words.push_back(help.substr(at, end - at));
+  }
+  for (const std::string& line : TextLines(help)) {
+    const size_t at = line.find("capsdb ");
+    if (at != 7) continue;  // the usage lines
+    const std::string rest = line.substr(at + 7);
+    words.push_back(rest.substr(0, rest.find(' ')));
+  }
+  ASSERT_GT(words.size(), 20u) << help;
+  for (std::string word : words) {
+    // roff writes "-" as "\-".
+    std::string escaped;
+    for (char ch : word) escaped += ch == '-' ? std::string("\\-") : std::string(1, ch);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << word << " is not in the manual";
+  }
+  // The exit statuses of the help are the manual's.
+  for (const char* status : {".B 0\nDone.", ".B 1\nFailure", ".B 2\nBad usage."}) {
+    EXPECT_NE(manual.find(status), std::string::npos) << status;
+  }
+  if (std::system("command -v groff >/dev/null 2>&1") == 0) {
+    const ToolRun render = sandbox_.Bash("groff -man -Tutf8 -ww -z \"$1\"",
+                                         {CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.1"});
+    EXPECT_EQ(render.status, 0);
+    EXPECT_TRUE(render.err.empty()) << render.err;
   }
 }
 
