@@ -15,6 +15,9 @@ for f in libvomelqcd.so.1 libvomelqcd.psz pkgconfig/capsdb.pc cmake/capsdb/capsd
 done
 [ -x "$prefix/bin/capsdb" ] || { echo "missing after install: bin/capsdb"; exit 1; }
 [ -f "$prefix/include/capsdb/capsdb.h" ] || { echo "missing after install: capsdb.h"; exit 1; }
+for f in share/man/man1/capsdb.1 share/bash-completion/completions/capsdb; do
+  [ -f "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
 readelf -d "$libdir/libvomelqcd.so.1" | grep -q 'SONAME.*libvomelqcd.so.1' ||
   { echo "SONAME is not libvomelqcd.so.1"; exit 1; }
 

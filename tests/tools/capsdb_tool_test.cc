@@ -241,7 +241,7 @@ TEST_F(CapsdbToolTest, EditsAreAppliedInOrderAndTheirEffectsListed) {
   const RunResult result = RunOnArchive(
       {"show", "Tool Model One", "--json", "--set", "tpaper=glossy", "--set", "tunit=present",
        "--set=tpaper=glossy", "--set", "tcount=12", "--reset", "tcount"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.status, 1) << "two sets are refused\n" << result.err;
   const Json::Value root = ParseJson(result.out);
   const Json::Value& edits = root["edits"];
   ASSERT_EQ(edits.size(), 5u);
@@ -360,6 +360,7 @@ TEST_F(CapsdbToolTest, DefaultStoreIsAnEncodedFolderPerModel) {
     const char* model;
     fs::path folder;
   };
+  // The folder is made by the first write; a saved setting is one.
   const Case cases[] = {
       {{"-u", "XDG_STATE_HOME", "HOME=" + home.string()},
        "Tool Model One",
@@ -367,17 +368,19 @@ TEST_F(CapsdbToolTest, DefaultStoreIsAnEncodedFolderPerModel) {
       {{"HOME=" + home.string(), "XDG_STATE_HOME=" + state.string()},
        "Tool Model Two",
        state / "capsdb/Tool%20Model%20Two"},
-      // Refused by the library, but the store folder is made first and must stay inside.
-      {{"HOME=" + home.string(), "XDG_STATE_HOME=" + state.string()},
-       "../../escape",
-       state / "capsdb/%2E%2E%2F%2E%2E%2Fescape"},
   };
   for (const Case& c : cases) {
-    Run({"show", c.model, "--archive", archive_}, c.environment);
-    EXPECT_TRUE(fs::is_directory(c.folder)) << c.folder;
+    const RunResult result =
+        Run({"set", c.model, "tlabel=kept", "--archive", archive_}, c.environment);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(c.folder / "capsdb_saved_settings")) << c.folder;
   }
+  // Refused by the library, and the encoded folder is never made outside the store root.
+  Run({"set", "../../escape", "tlabel=x", "--archive", archive_},
+      {"HOME=" + home.string(), "XDG_STATE_HOME=" + state.string()});
   EXPECT_FALSE(fs::exists(root_ / "escape"));
   EXPECT_FALSE(fs::exists(state / "escape"));
+  EXPECT_FALSE(fs::exists(state / "capsdb/%2E%2E%2F%2E%2E%2Fescape"));
 }
 
 TEST_F(CapsdbToolTest, FailuresExitWithOneAndSayWhy) {
@@ -432,7 +435,8 @@ TEST_F(CapsdbToolTest, BadUsageExitsWithTwo) {
 }
 
 TEST_F(CapsdbToolTest, UpdateExitStatusFollowsItsResult) {
-  const RunResult result = RunOnArchive({"update", "Tool Model One", "--json"});
+  const RunResult result =
+      RunOnArchive({"update", "Tool Model One", "--json", "--printer", "tool-test-printer"});
   const Json::Value root = ParseJson(result.out);
   ASSERT_TRUE(root["updateResult"].isInt()) << result.out << result.err;
   const int code = root["updateResult"].asInt();

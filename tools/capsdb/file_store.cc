@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -50,15 +51,29 @@ int32_t GetData(void* context, const CDB_WCHAR* name, void* buffer, uint32_t buf
 
 }  // namespace
 
-bool FileStore::Prepare(std::string* error) const {
+bool FileStore::Prepare(std::string* error) {
   std::error_code code;
-  std::filesystem::create_directories(directory_, code);
-  if (code || !std::filesystem::is_directory(directory_, code)) {
-    *error = "cannot use " + directory_ + " as data store" +
-             (code ? ": " + code.message() : std::string(": not a folder"));
+  const std::filesystem::file_status status = std::filesystem::status(directory_, code);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (code) {
+    *error = "cannot use " + directory_ + " as data store: " + code.message();
     return false;
   }
+  if (status.type() != std::filesystem::file_type::directory) {
+    *error = "cannot use " + directory_ + " as data store: not a folder";
+    return false;
+  }
+  if (access(directory_.c_str(), R_OK | X_OK) != 0) {
+    Note("cannot read the data store " + directory_ + ": " + std::strerror(errno) +
+         "; its customisation, settings and cache are not used");
+  }
   return true;
+}
+
+void FileStore::Note(const std::string& problem) {
+  if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end()) {
+    problems_.push_back(problem);
+  }
 }
 
 std::string FileStore::FileNameFor(std::u16string_view name) {
@@ -81,40 +96,83 @@ std::string FileStore::PathFor(std::u16string_view name) const {
   return directory_ + "/" + FileNameFor(name);
 }
 
-bool FileStore::Write(std::u16string_view name, const void* data, size_t size) const {
+bool FileStore::Write(std::u16string_view name, const void* data, size_t size) {
   if (name.empty()) return false;
+  if (stand_in_ && stand_in_->first == name) stand_in_.reset();
   const std::string path = PathFor(name);
+  std::error_code code;
+  std::filesystem::create_directories(directory_, code);
+  if (code) {
+    Note("cannot create the data store " + directory_ + ": " + code.message());
+    return false;
+  }
   // Written beside the target and renamed, so that an interrupted run never leaves half a
   // value behind for the next one to trust. Encoded names hold no ".", so no clash.
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    Note("cannot write " + path + ": " + std::strerror(errno));
+    return false;
+  }
   const char* bytes = static_cast<const char*>(data);
   size_t written = 0;
+  int failure = 0;
   while (written < size) {
     const ssize_t n = ::write(fd, bytes + written, size - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
     written += static_cast<size_t>(n);
   }
-  const bool closed = ::close(fd) == 0;
-  if (written != size || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (written != size || failure != 0) {
     std::remove(temporary.c_str());
+    Note("cannot write " + path + ": " + std::strerror(failure ? failure : EIO));
     return false;
   }
   return true;
 }
 
-std::optional<std::string> FileStore::Read(std::u16string_view name) const {
+std::optional<std::string> FileStore::Read(std::u16string_view name) {
   if (name.empty()) return std::nullopt;
+  if (stand_in_ && stand_in_->first == name) return stand_in_->second;
   const std::string path = PathFor(name);
   std::error_code code;
-  if (!std::filesystem::is_regular_file(path, code)) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(path, code);
+  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+  if (status.type() != std::filesystem::file_type::regular) {
+    // Unsearchable folders land here too: the error says why.
+    Note("cannot read " + path + ": " + (code ? code.message() : std::string("not a file")));
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    Note("cannot read " + path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) {
+    Note("cannot read " + path);
+    return std::nullopt;
+  }
   return bytes;
+}
+
+void FileStore::StandIn(std::u16string_view name, std::string bytes) {
+  stand_in_.emplace(std::u16string(name), std::move(bytes));
+}
+
+FileStore::Removal FileStore::Remove(std::u16string_view name) {
+  if (stand_in_ && stand_in_->first == name) stand_in_.reset();
+  const std::string path = PathFor(name);
+  std::error_code code;
+  if (std::filesystem::remove(path, code)) return Removal::kRemoved;
+  if (!code) return Removal::kAbsent;
+  Note("cannot remove " + path + ": " + code.message());
+  return Removal::kFailed;
 }
 
 DataStoreCallbacks FileStore::Callbacks() {

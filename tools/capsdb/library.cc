@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "capsdb/base/platform.h"
+
 namespace capsdb::tool {
 
 namespace fs = std::filesystem;
@@ -142,9 +144,8 @@ std::string DefaultLibraryPath() {
 }
 
 std::string ArchivePathFor(const std::string& library) {
-  const size_t at = library.rfind(".so");
-  if (at == std::string::npos) return library;
-  return library.substr(0, at) + ".psz" + library.substr(at + 3);
+  // The library's own rule, so that a versioned name ("libvomelqcd.so.1") finds the same file.
+  return capsdb::platform::ArchivePathFor(library);
 }
 
 }  // namespace capsdb::tool

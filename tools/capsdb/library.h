@@ -83,7 +83,8 @@ class ArchiveFolder {
 
 // ../lib/libvomelqcd.so beside the running executable's folder; empty when it cannot be found.
 std::string DefaultLibraryPath();
-// The library's archive: the last ".so" of the path replaced by ".psz", or the path unchanged.
+// The library's archive: the last ".so" of the path, without a version suffix, replaced by
+// ".psz"; or the path unchanged.
 std::string ArchivePathFor(const std::string& library);
 
 }  // namespace capsdb::tool

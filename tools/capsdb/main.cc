@@ -4,16 +4,19 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "argument_check.h"
+#include "compact_listing.h"
+#include "explain.h"
 #include "file_store.h"
 #include "host_strings.h"
 #include "library.h"
@@ -22,7 +25,11 @@
 #include "options.h"
 #include "plugin_host.h"
 #include "report.h"
+#include "run_steps.h"
+#include "saved_settings.h"
 #include "session.h"
+#include "store_commands.h"
+#include "terminal.h"
 #include "text.h"
 
 namespace capsdb::tool {
@@ -35,6 +42,8 @@ int Fail(const std::string& message) {
   std::cerr << "capsdb: " << message << "\n";
   return kExitFailure;
 }
+
+void Warn(const std::string& message) { std::cerr << "capsdb: warning: " << message << "\n"; }
 
 // $XDG_STATE_HOME/capsdb/MODEL, else ~/.local/state/capsdb/MODEL: each model keeps its own
 // cache and customisation, as each printer of a driver has its own store. Empty without a home.
@@ -65,14 +74,6 @@ std::string CurrentUserName() {
   return {};
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 int ListModelsCommand(const Options& options, const std::string& archive) {
   const std::optional<std::vector<std::string>> models = ListModels(archive);
   if (!models) return Fail("cannot open the archive " + archive);
@@ -84,20 +85,27 @@ int ListModelsCommand(const Options& options, const std::string& archive) {
   return 0;
 }
 
-// Applies the edits in order without reading anything in between, so that forced sets keep
-// their deferred evaluation.
+// Applies the edits in order. Nothing is read in between once a forced set has been applied, so
+// that forced sets keep their deferred evaluation; before that, a refused set is explained at
+// once, from the state that refused it.
 void ApplyEdits(const std::vector<Edit>& edits, Session& session, Report* report) {
+  bool deferred = false;
   for (const Edit& edit : edits) {
-    EditOutcome outcome{edit, std::nullopt};
+    EditOutcome outcome{edit, std::nullopt, {}};
     switch (edit.kind) {
       case Edit::Kind::kSet:
         outcome.accepted = session.Set(edit.name, edit.value, edit.mode);
+        if (outcome.accepted == false && !deferred) {
+          outcome.reason = ExplainRefusal(session.Item(edit.name), edit.value, edit.mode);
+        }
+        deferred = deferred || edit.mode != 0;
         break;
       case Edit::Kind::kReset:
         session.Reset(edit.name);
         break;
       case Edit::Kind::kSetMany:
         session.SetMany(edit.value);
+        deferred = true;
         break;
       case Edit::Kind::kResetMany:
         session.ResetMany(edit.value);
@@ -117,6 +125,9 @@ std::optional<std::string> Execute(const Options& options, Session& session, Rep
     if (single && !session.Knows(edit.name)) {
       return "no item \"" + edit.name + "\" in model " + options.model;
     }
+    for (const std::string& name : single ? std::vector<std::string>() : MultiEditNames(edit)) {
+      if (!session.Knows(name)) return "no item \"" + name + "\" in model " + options.model;
+    }
   }
 
   report->compared = !options.edits.empty() || options.command == Command::kUpdate;
@@ -124,10 +135,18 @@ std::optional<std::string> Execute(const Options& options, Session& session, Rep
   if (report->compared) before = session.Capture();
   ApplyEdits(options.edits, session, report);
   if (options.command == Command::kUpdate) report->update_result = session.UpdateNow();
-  if (report->compared || options.command == Command::kShow) {
+  const bool listed = options.command == Command::kShow || options.command == Command::kList;
+  if (report->compared || listed) {
     Snapshot after = session.Capture();
     if (before) report->changes = CompareSnapshots(*before, after);
-    if (options.command == Command::kShow) report->snapshot = std::move(after);
+    if (listed) report->snapshot = std::move(after);
+  }
+  // Refusals after a forced set are explained only now, from the state after the edits.
+  for (EditOutcome& outcome : report->edits) {
+    if (outcome.accepted == false && outcome.reason.empty()) {
+      outcome.reason =
+          ExplainRefusal(session.Item(outcome.edit.name), outcome.edit.value, outcome.edit.mode);
+    }
   }
 
   report->model = session.ModelName();
@@ -149,39 +168,61 @@ std::optional<std::string> Execute(const Options& options, Session& session, Rep
   return std::nullopt;
 }
 
-int Run(const Options& options) {
+// A run whose output did not reach its destination (a full disk, a closed pipe) failed, whatever
+// it printed.
+int FinishOutput(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "capsdb: cannot write the output"
+            << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
+  return kExitFailure;
+}
+
+// Every problem the store met, once, after the run's own messages.
+void ReportStoreProblems(const FileStore* store) {
+  if (!store) return;
+  for (const std::string& problem : store->problems()) Warn(problem);
+}
+
+int Run(const Options& options, std::unique_ptr<FileStore>& store) {
   if (options.command == Command::kLint) {
     return LintCommand(options.inputs, options.json, std::cout, std::cerr);
   }
   std::string library = options.library.value_or(DefaultLibraryPath());
   if (library.empty()) return Fail("cannot find the library; name it with --library PATH");
   const std::string archive = options.archive.value_or(ArchivePathFor(library));
-  if (options.command == Command::kModels) return ListModelsCommand(options, archive);
+  // Checked where the archive is first needed, so a missing library is named first.
+  const std::optional<std::string> archive_problem = ArchiveProblem(archive);
+  if (options.command == Command::kModels) {
+    return archive_problem ? Fail(*archive_problem) : ListModelsCommand(options, archive);
+  }
 
   std::string error;
   // Declared first so that they outlive the library and the object that use them.
   std::unique_ptr<ArchiveFolder> folder;
-  if (options.archive) {
-    folder = ArchiveFolder::Create(library, *options.archive, &error);
-    if (!folder) return Fail(error);
-    library = folder->LibraryPath();
-  }
-
-  std::unique_ptr<FileStore> store;
   DataStoreCallbacks store_callbacks{};
+  std::string rcf;
   if (!options.no_store) {
     const std::string directory = options.store.value_or(DefaultStoreDirectory(options.model));
     if (directory.empty()) return Fail("no home folder for the data store; use --store DIR");
     store = std::make_unique<FileStore>(directory);
     if (!store->Prepare(&error)) return Fail(error);
+    if (IsStoreCommand(options.command)) {
+      return RunStoreCommand(options, *store, std::cout, std::cerr);
+    }
     if (options.rcf) {
-      const std::optional<std::string> rcf = ReadFile(*options.rcf);
-      if (!rcf) return Fail("cannot read " + *options.rcf);
-      if (!store->Write(u"UI_Customize", rcf->data(), rcf->size())) {
-        return Fail("cannot store UI_Customize in " + directory);
+      if (const std::optional<std::string> problem =
+              OfferCustomisation(*options.rcf, *store, &rcf)) {
+        return Fail(*problem);
       }
     }
     store_callbacks = store->Callbacks();
+  }
+  if (options.archive) {
+    if (archive_problem) return Fail(*archive_problem);
+    folder = ArchiveFolder::Create(library, *options.archive, &error);
+    if (!folder) return Fail(error);
+    library = folder->LibraryPath();
   }
   std::unique_ptr<JsonPluginHost> plugin_host;
   if (options.plugins) {
@@ -195,6 +236,7 @@ int Run(const Options& options) {
 
   const std::unique_ptr<Library> loaded = Library::Load(library, &error);
   if (!loaded) return Fail(error);
+  if (archive_problem) return Fail(*archive_problem);
 
   Session::Arguments arguments;
   arguments.model = options.model;
@@ -204,26 +246,51 @@ int Run(const Options& options) {
   arguments.popup = options.popup;
   arguments.plugins = plugin_host.get();
   const std::unique_ptr<Session> session = Session::Create(loaded->api(), arguments);
-  if (!session) return Fail("no description for model \"" + options.model + "\" in " + archive);
+  if (!session) return Fail(NoModelMessage(options.model, archive));
 
   Report report;
   report.command = options.command;
   report.requested_model = options.model;
   report.archive = archive;
   report.store = store ? store->directory() : std::string();
+  report.width = OutputWidth();
+  if (options.rcf) {
+    if (const auto failure = KeepCustomisation(*options.rcf, rcf, *session, *store, std::cerr)) {
+      return Fail(*failure);
+    }
+  }
+  report.customisation = CustomisationInForce(options.rcf, store.get());
+  SavedSettings saved;
+  if (store) {
+    std::string problem;
+    saved = SavedSettings::Load(*store, &problem);
+    if (!problem.empty()) Warn(problem);
+    ApplySavedSettings(saved, *session, &report, std::cerr);
+  }
   if (const std::optional<std::string> failure = Execute(options, *session, &report)) {
     return Fail(*failure);
   }
-  if (options.json) {
+  if (options.command == Command::kSet) {
+    if (const auto failure = SaveAcceptedSets(saved, *store, &report)) return Fail(*failure);
+  }
+  if (options.command == Command::kList && !options.json) {
+    PrintCompactListing(*report.snapshot, report.width, std::cout);
+    for (const EditOutcome& outcome : report.edits) {
+      if (outcome.accepted == false) {
+        Warn("refused " + outcome.edit.name + "=" + outcome.edit.value + ": " + outcome.reason);
+      }
+    }
+  } else if (options.json) {
     PrintJson(report, std::cout);
   } else {
     PrintText(report, std::cout);
   }
-  std::cout.flush();
-  if (!std::cout) return Fail("cannot write the output");
   if (report.update_result && *report.update_result != 0 && *report.update_result != 1 &&
       *report.update_result != 2) {
     return kExitFailure;
+  }
+  for (const EditOutcome& outcome : report.edits) {
+    if (outcome.accepted == false) return kExitFailure;
   }
   return 0;
 }
@@ -238,17 +305,24 @@ int main(int argc, char** argv) {
   switch (ParseOptions(argc, argv, &options, &error)) {
     case ParseOutcome::kHelp:
       std::cout << kUsage;
-      return 0;
+      return FinishOutput(0);
     case ParseOutcome::kUsageError:
       std::cerr << "capsdb: " << error << "\nTry 'capsdb --help' for more information.\n";
       return kExitUsage;
     case ParseOutcome::kRun:
       break;
   }
+  if (const std::optional<std::string> problem = CheckArguments(options)) {
+    std::cerr << "capsdb: " << *problem << "\nTry 'capsdb --help' for more information.\n";
+    return kExitUsage;
+  }
+  int status = kExitFailure;
+  std::unique_ptr<FileStore> store;
   try {
-    return Run(options);
+    status = Run(options, store);
   } catch (const std::exception& failure) {
     std::cerr << "capsdb: " << failure.what() << "\n";
-    return kExitFailure;
   }
+  ReportStoreProblems(store.get());
+  return FinishOutput(status);
 }

@@ -13,6 +13,12 @@ namespace capsdb::tool {
 // order; nothing when the archive cannot be opened.
 std::optional<std::vector<std::string>> ListModels(const std::string& archive_path);
 
+// What keeps the archive from being read ("the archive PATH is missing", ...), or nothing.
+std::optional<std::string> ArchiveProblem(const std::string& archive_path);
+
+// The message for a model the archive does not describe, with the nearest model names.
+std::string NoModelMessage(const std::string& model, const std::string& archive_path);
+
 }  // namespace capsdb::tool
 
 #endif  // CAPSDB_TOOLS_CAPSDB_MODEL_LIST_H_

@@ -9,7 +9,19 @@
 
 namespace capsdb::tool {
 
-enum class Command { kModels, kShow, kItem, kData, kUpdate, kLint };
+enum class Command {
+  kModels,
+  kShow,
+  kItem,
+  kData,
+  kUpdate,
+  kList,       // the compact listing
+  kSet,        // saves validated sets in the store (the edits)
+  kReset,      // forgets saved values (names, or all)
+  kRcf,        // prints the stored customisation document
+  kRcfRemove,  // removes it
+  kLint,       // checks descriptions
+};
 
 // One change of values, applied after the object is created.
 struct Edit {
@@ -26,6 +38,8 @@ struct Options {
   std::string item;                 // kItem, kData
   std::vector<std::string> inputs;  // kLint: one archive or description files
   std::vector<Edit> edits;
+  std::vector<std::string> names;    // kReset: the saved values to forget
+  bool all = false;                  // kReset: forget every saved value
   std::optional<std::string> login;  // absent: the name of the user running the tool
   std::optional<std::string> driver;
   std::optional<std::string> printer;

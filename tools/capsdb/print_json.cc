@@ -134,6 +134,7 @@ Json::Value Edits(const std::vector<EditOutcome>& edits) {
     }
     if (edit.kind != Edit::Kind::kReset) object["value"] = edit.value;
     if (outcome.accepted) object["accepted"] = *outcome.accepted;
+    if (outcome.accepted == false) object["reason"] = outcome.reason;
     array.append(object);
   }
   return array;
@@ -156,6 +157,20 @@ void PrintJson(const Report& report, std::ostream& out) {
   root["requestedModel"] = report.requested_model;
   root["archive"] = report.archive;
   root["store"] = report.store.empty() ? Json::Value() : Json::Value(report.store);
+  if (report.customisation) {
+    Json::Value& customisation = root["customisation"] = Json::Value(Json::objectValue);
+    customisation["path"] = report.customisation->path;
+    customisation["source"] = report.customisation->given ? "given" : "stored";
+  } else {
+    root["customisation"] = Json::Value();
+  }
+  Json::Value& saved = root["savedSettings"] = Json::Value(Json::arrayValue);
+  for (const SavedSetting& setting : report.saved_settings) {
+    Json::Value entry(Json::objectValue);
+    entry["name"] = setting.name;
+    entry["value"] = setting.value;
+    saved.append(entry);
+  }
   root["edits"] = Edits(report.edits);
   if (report.compared) {
     Json::Value changes(Json::arrayValue);

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "explain.h"
 #include "report.h"
+#include "terminal.h"
 #include "text.h"
 
 namespace capsdb::tool {
@@ -14,11 +16,55 @@ namespace {
 // Values longer than this do not widen their column; their row simply runs longer.
 constexpr size_t kMaxColumn = 30;
 
+// The narrowest the value and default columns get before a row may pass the width.
+constexpr size_t kMinValueColumn = 8;
+
 // Columns count characters, not bytes.
-size_t Width(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+size_t Width(const std::string& text) { return DisplayWidth(text); }
+
+// The text cut to width columns, its last one "~" when something was cut. Cuts between
+// characters, never inside one.
+std::string Truncated(const std::string& text, size_t width) {
+  if (Width(text) <= width || width == 0) return text;
+  std::string out;
+  size_t used = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && ++used == width) break;
+    out += text[i];
+  }
+  return out + "~";
+}
+
+// The line broken at spaces so that each piece fits the width where it can; continuation lines
+// start with indent. Every piece ends with a newline.
+std::string Wrapped(const std::string& line, size_t width, const std::string& indent) {
+  std::string out;
+  std::string current;
+  size_t start = 0;
+  // Leading spaces belong to the first piece.
+  while (start < line.size() && line[start] == ' ') current += line[start++];
+  bool first_word = true;
+  while (start < line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) {
+      current += ' ';
+      continue;
+    }
+    if (!first_word && Width(current) + 1 + Width(word) > width && Width(current) > Width(indent)) {
+      current.erase(current.find_last_not_of(' ') + 1);
+      out += current + "\n";
+      current = indent + word;
+    } else {
+      current += (first_word ? "" : " ") + word;
+    }
+    first_word = false;
+  }
+  current.erase(current.find_last_not_of(' ') + 1);
+  return out + current + "\n";
 }
 
 std::string Padded(const std::string& text, size_t width) {
@@ -38,16 +84,6 @@ std::string ShownList(const std::vector<std::string>& values) {
   std::vector<std::string> shown;
   for (const std::string& value : values) shown.push_back(Shown(value));
   return Joined(shown, ", ");
-}
-
-// "because NAME OP VALUE and ..."; a reason whose conditions were all filtered out says so.
-std::string Because(const ReasonView& reason) {
-  if (reason.conditions.empty()) return "because of conditions not shown";
-  std::vector<std::string> parts;
-  for (const ConditionView& condition : reason.conditions) {
-    parts.push_back(Shown(condition.name) + " " + condition.op + " " + Shown(condition.value));
-  }
-  return "because " + Joined(parts, " and ");
 }
 
 std::string EditText(const Edit& edit) {
@@ -148,6 +184,18 @@ void PrintHeader(const Report& report, std::ostream& out) {
   }
   out << "archive  " << report.archive << "\n";
   out << "store    " << (report.store.empty() ? "none" : report.store) << "\n";
+  out << "rcf      "
+      << (!report.customisation         ? std::string("none")
+          : report.customisation->given ? report.customisation->path + " (given, now stored)"
+                                        : report.customisation->path)
+      << "\n";
+  if (!report.saved_settings.empty()) {
+    std::vector<std::string> settings;
+    for (const SavedSetting& setting : report.saved_settings) {
+      settings.push_back(Shown(setting.name) + "=" + Shown(setting.value));
+    }
+    out << Wrapped("saved    " + Joined(settings, " "), report.width, "         ");
+  }
 }
 
 void PrintEdits(const Report& report, std::ostream& out) {
@@ -161,11 +209,11 @@ void PrintEdits(const Report& report, std::ostream& out) {
     out << "\nedits\n";
     for (size_t i = 0; i < texts.size(); ++i) {
       const std::optional<bool>& accepted = report.edits[i].accepted;
-      out << "  " << Padded(texts[i], width) << "  "
-          << (!accepted   ? "done"
-              : *accepted ? "accepted"
-                          : "refused")
-          << "\n";
+      const std::string line = "  " + Padded(texts[i], width) + "  " +
+                               (!accepted   ? "done"
+                                : *accepted ? "accepted"
+                                            : "refused: " + report.edits[i].reason);
+      out << Wrapped(line, report.width, "      ");
     }
   }
   if (report.compared) {
@@ -212,21 +260,39 @@ void PrintOverview(const Report& report, std::ostream& out) {
                        Shown(view.default_value), Marks(view, Changed(report, name))},
                       DetailLines(view)});
     }
+    // Names and types keep their columns; values and defaults narrow until rows fit the
+    // width, and longer ones are cut (the item command shows them whole).
     size_t widths[4] = {};
+    size_t marks = 0;
     for (const Row& row : rows) {
       for (size_t column = 0; column < 4; ++column) {
         widths[column] = std::max(widths[column], std::min(Width(row.cells[column]), kMaxColumn));
       }
+      marks = std::max(marks, Width(row.cells[4]));
+    }
+    while (2 + widths[0] + widths[1] + widths[2] + widths[3] + 8 + marks > report.width &&
+           std::max(widths[2], widths[3]) > kMinValueColumn) {
+      size_t& wider = widths[2] >= widths[3] ? widths[2] : widths[3];
+      --wider;
     }
     for (const Row& row : rows) {
-      std::string line = "  ";
-      for (size_t column = 0; column < 4; ++column) {
-        line += Padded(row.cells[column], widths[column]) + "  ";
+      std::string line;
+      for (bool cut : {false, true}) {
+        line = "  ";
+        for (size_t column = 0; column < 4; ++column) {
+          const std::string& cell = row.cells[column];
+          line +=
+              Padded(cut && column >= 2 ? Truncated(cell, widths[column]) : cell, widths[column]) +
+              "  ";
+        }
+        line += row.cells[4];
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (Width(line) <= report.width) break;
       }
-      line += row.cells[4];
-      line.erase(line.find_last_not_of(' ') + 1);
       out << line << "\n";
-      for (const std::string& detail : row.details) out << "      " << detail << "\n";
+      for (const std::string& detail : row.details) {
+        out << Wrapped("      " + detail, report.width, "          ");
+      }
     }
   }
   if (!report.extension_libraries.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options.h"
+#include "saved_settings.h"
 #include "views.h"
 
 namespace capsdb::tool {
@@ -16,6 +17,13 @@ namespace capsdb::tool {
 struct EditOutcome {
   Edit edit;
   std::optional<bool> accepted;  // single sets only: the reset functions answer nothing
+  std::string reason;            // why a set was refused
+};
+
+// The customisation document the object was created with.
+struct Customisation {
+  std::string path;    // the stored document's file, or the file given with --rcf
+  bool given = false;  // given on this command line (and stored once it proved usable)
 };
 
 struct Report {
@@ -24,6 +32,9 @@ struct Report {
   std::string model;  // the object's model name at the end
   std::string archive;
   std::string store;  // empty: no store
+  std::optional<Customisation> customisation;
+  std::vector<SavedSetting> saved_settings;  // in force for this run, in the order applied
+  size_t width = 80;                         // of the readable form
   std::vector<EditOutcome> edits;
   bool compared = false;  // whether changes were looked for (edits or an update ran)
   std::vector<Change> changes;
