@@ -134,7 +134,8 @@ TEST_F(CapsdbPluginsTest, AcceptedValuesPersistInTheStore) {
   const RunResult first = Run({"show", "Plug Model", "--json", "--set", "bookletfold=saddle",
                                "--set", "bookletfold=half", "--set", "jobnote=Proof copy", "--set",
                                "bookletsheets=30", "--set", "coverplan=1:front;4:back"});
-  ASSERT_EQ(first.status, 0) << first.err;
+  // Three of the edits are refused, which fails the run; the accepted ones still count.
+  ASSERT_EQ(first.status, 1) << first.err;
   const Json::Value edits = Parse(first.out)["edits"];
   ASSERT_EQ(edits.size(), 5u);
   const bool accepted[] = {false, true, true, false, false};

@@ -12,6 +12,7 @@
 
 #include "capsdb/xml/description_archive.h"
 #include "description_lint.h"
+#include "file_reading.h"
 #include "text.h"
 
 namespace capsdb::tool {
@@ -23,16 +24,6 @@ namespace fs = std::filesystem;
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() &&
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 // Every file entry of the archive; nullopt when it does not open. An entry that cannot be read
@@ -62,7 +53,7 @@ bool FileEntries(const std::vector<std::string>& paths, std::vector<LintEntry>* 
                  std::ostream& err) {
   std::set<std::string> names;
   for (const std::string& path : paths) {
-    std::optional<std::string> bytes = ReadFile(path);
+    std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes) {
       err << "capsdb: cannot read " << path << "\n";
       return false;
@@ -83,7 +74,7 @@ bool FileEntries(const std::vector<std::string>& paths, std::vector<LintEntry>* 
   for (const fs::path& neighbour : neighbours) {
     const std::string name = neighbour.filename().string();
     if (names.count(name) != 0) continue;
-    if (std::optional<std::string> bytes = ReadFile(neighbour)) {
+    if (std::optional<std::string> bytes = ReadWholeFile(neighbour.string())) {
       names.insert(name);
       entries->push_back(LintEntry{name, neighbour.string(), std::move(*bytes), true});
     }

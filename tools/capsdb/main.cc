@@ -18,6 +18,7 @@
 #include "compact_listing.h"
 #include "explain.h"
 #include "file_store.h"
+#include "file_reading.h"
 #include "host_strings.h"
 #include "library.h"
 #include "lint.h"
@@ -226,7 +227,7 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
   }
   std::unique_ptr<JsonPluginHost> plugin_host;
   if (options.plugins) {
-    const std::optional<std::string> json = ReadFile(*options.plugins);
+    const std::optional<std::string> json = ReadWholeFile(*options.plugins);
     if (!json) return Fail("cannot read " + *options.plugins);
     plugin_host = JsonPluginHost::Parse(*json, store.get(), &error);
     if (!plugin_host) return Fail(*options.plugins + ": " + error);

@@ -7,19 +7,12 @@
 #include "explain.h"
 #include "rcf_check.h"
 #include "store_commands.h"
+#include "file_reading.h"
 #include "text.h"
 
 namespace capsdb::tool {
 
 namespace {
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 std::string LastProblem(const FileStore& store) {
   return store.problems().empty() ? std::string("the store refused it") : store.problems().back();
@@ -29,7 +22,7 @@ std::string LastProblem(const FileStore& store) {
 
 std::optional<std::string> OfferCustomisation(const std::string& path, FileStore& store,
                                               std::string* bytes) {
-  std::optional<std::string> read = ReadFile(path);
+  std::optional<std::string> read = ReadWholeFile(path);
   if (!read) return "cannot read " + path;
   if (std::optional<std::string> problem = CheckRcfDocument(path, *read)) {
     return *problem + "; the stored customisation document is kept";
