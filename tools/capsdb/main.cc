@@ -190,6 +190,10 @@ int Run(const Options& options) {
   arguments.host_strings = &host_callbacks;
   arguments.login = options.login.value_or(CurrentUserName());
   arguments.popup = options.popup;
+  // The library says nothing about how it loaded: an image the store held before that is
+  // still there unchanged was used, because reading XML always writes a new one.
+  const std::optional<std::string> image_before =
+      store ? store->Read(u"CDB_SERIALIZEDPSD") : std::nullopt;
   const std::unique_ptr<Session> session = Session::Create(loaded->api(), arguments);
   if (!session) return Fail("no description for model \"" + options.model + "\" in " + archive);
 
@@ -198,6 +202,7 @@ int Run(const Options& options) {
   report.requested_model = options.model;
   report.archive = archive;
   report.store = store ? store->directory() : std::string();
+  report.from_cache = image_before && store->Read(u"CDB_SERIALIZEDPSD") == image_before;
   if (const std::optional<std::string> failure = Execute(options, *session, &report)) {
     return Fail(*failure);
   }

@@ -156,6 +156,7 @@ void PrintJson(const Report& report, std::ostream& out) {
   root["requestedModel"] = report.requested_model;
   root["archive"] = report.archive;
   root["store"] = report.store.empty() ? Json::Value() : Json::Value(report.store);
+  root["loadedFrom"] = report.from_cache ? "cache" : "xml";
   root["edits"] = Edits(report.edits);
   if (report.compared) {
     Json::Value changes(Json::arrayValue);

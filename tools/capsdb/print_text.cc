@@ -148,6 +148,7 @@ void PrintHeader(const Report& report, std::ostream& out) {
   }
   out << "archive  " << report.archive << "\n";
   out << "store    " << (report.store.empty() ? "none" : report.store) << "\n";
+  out << "loaded   " << (report.from_cache ? "from the description cache" : "from XML") << "\n";
 }
 
 void PrintEdits(const Report& report, std::ostream& out) {

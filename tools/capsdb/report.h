@@ -24,6 +24,7 @@ struct Report {
   std::string model;  // the object's model name at the end
   std::string archive;
   std::string store;  // empty: no store
+  bool from_cache = false;  // the description came from the store's cached image, not XML
   std::vector<EditOutcome> edits;
   bool compared = false;  // whether changes were looked for (edits or an update ran)
   std::vector<Change> changes;
