@@ -59,22 +59,25 @@ bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
     position_ = start;
     return false;
   }
-  std::u16string result;
+  // Find the first zero unit, then convert in one pass into the target's own buffer: the cache
+  // reader spends most of its time here.
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data() + position_);
   size_t i = 0;
-  for (; i + 1 < count; i += 2) {
-    char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(bytes_[position_ + i]) |
-                                          (static_cast<uint8_t>(bytes_[position_ + i + 1]) << 8));
-    if (unit == 0) break;
-    result.push_back(unit);
-  }
+  while (i + 1 < count && (data[i] | data[i + 1]) != 0) i += 2;
+  text->resize(i / 2);
+  char16_t* out = text->data();
+  for (size_t k = 0; k < i; k += 2) *out++ = static_cast<char16_t>(data[k] | (data[k + 1] << 8));
   if (trailer) {
     // What lies between the first zero unit and the closing one.
     const size_t from = i + 2;
     const size_t to = count >= 2 ? count - 2 : 0;
-    trailer->assign(from < to ? bytes_.substr(position_ + from, to - from) : std::string());
+    if (from < to) {
+      trailer->assign(bytes_, position_ + from, to - from);
+    } else {
+      trailer->clear();
+    }
   }
   position_ += count;
-  *text = std::move(result);
   return true;
 }
 

@@ -87,6 +87,7 @@ OptionalText ReadOptional(SerialStream& stream, bool* ok) {
 bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* out) {
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
+  out->reserve(out->size() + count);  // bounded by the bytes left
   for (uint32_t i = 0; i < count; ++i) {
     bool ok = true;
     OptionalText fixValue = ReadOptional(stream, &ok);
@@ -94,6 +95,7 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     uint32_t conditionCount = 0;
     if (!ok || !stream.ReadCount(&conditionCount, kMinimumCondition)) return false;
     std::vector<std::unique_ptr<Condition>> conditions;
+    conditions.reserve(conditionCount);
     for (uint32_t k = 0; k < conditionCount; ++k) {
       std::u16string reference, op, value, matchedName, matchedValue;
       if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||

@@ -202,6 +202,7 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   ownHidden_ = ownHidden != 0;
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumDataInfo)) return false;
+  dataInfo_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0, offset = 0, size = 0;
     std::u16string type;

@@ -136,6 +136,7 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
   if (!item->ReadBaseRecord(stream, model) || !stream.ReadCount(&count, kMinimumOption)) {
     return nullptr;
   }
+  item->options_.reserve(count);  // bounded by the bytes left
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<PickOneOption> option = PickOneOption::ReadRecord(stream, model);
     if (!option) return nullptr;

@@ -76,6 +76,7 @@ std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream,
       !stream.ReadCount(&count, kMinimumDataValue)) {
     return nullptr;
   }
+  option->dataValues_.reserve(count);  // every count here is bounded by the bytes left
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0;
     std::u16string value;
@@ -85,6 +86,7 @@ std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream,
   if (!stream.ReadText(&option->displayName_)) return nullptr;
   for (std::vector<int32_t>* codes : {&option->deviceCodes_, &option->localDeviceCodes_}) {
     if (!stream.ReadCount(&count, 4)) return nullptr;
+    codes->reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t code = 0;
       stream.ReadU32(&code);  // cannot fail: the count was checked against the bytes left
@@ -92,6 +94,7 @@ std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream,
     }
   }
   if (!stream.ReadCount(&count, kMinimumAttribute)) return nullptr;
+  option->attributes_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string attributeName, value;
     if (!stream.ReadText(&attributeName) || !stream.ReadText(&value)) return nullptr;

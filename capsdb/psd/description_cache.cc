@@ -243,7 +243,7 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
     } catch (const std::exception&) {
       // The item keeps the value it was stored with.
     }
-    if (unfindable[i]) {
+    if (i < unfindable.size() && unfindable[i]) {
       table->addUnfindable(std::move(made[i]));
     } else {
       table->add(std::move(made[i]));
