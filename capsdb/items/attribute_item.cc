@@ -29,8 +29,7 @@ bool AttributeItem::Serialize(SerialStream& stream) const {
   return true;
 }
 
-std::unique_ptr<AttributeItem> AttributeItem::ReadRecord(SerialStream& stream,
-                                                         ItemValues* model) {
+std::unique_ptr<AttributeItem> AttributeItem::ReadRecord(SerialStream& stream, ItemValues* model) {
   auto item = std::make_unique<AttributeItem>();
   if (!item->ReadBaseRecord(stream, model)) return nullptr;
   return item;

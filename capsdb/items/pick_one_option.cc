@@ -57,8 +57,7 @@ void PickOneOption::Serialize(SerialStream& stream) const {
   }
 }
 
-std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream,
-                                                         ItemValues* model) {
+std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, ItemValues* model) {
   constexpr size_t kMinimumDataValue = 4 + 6;
   constexpr size_t kMinimumAttribute = 6 + 6;
   std::u16string tag, name;
