@@ -84,6 +84,9 @@ Measurement UserMeasurement();
 // the measurement system (nullopt to clear).
 void SetThreadAnsiCodesetForTesting(const std::string& iconv_name);
 void SetThreadMeasurementForTesting(std::optional<Measurement> measurement);
+// Makes ModulePath answer this path on the calling thread (empty to clear), so that in-process
+// tests can point the library at an archive of their own.
+void SetThreadModulePathForTesting(const std::string& path);
 
 // The process-wide lock around XML document loads and releases.
 std::mutex& ProcessLock();

@@ -28,6 +28,7 @@ constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 thread_local std::string ansi_codeset_override;
 thread_local std::optional<Measurement> measurement_override;
+thread_local std::string module_path_override;
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -181,6 +182,7 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 }  // namespace
 
 std::string ModulePath() {
+  if (!module_path_override.empty()) return module_path_override;
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) {
     return std::string();
@@ -382,6 +384,8 @@ void SetThreadAnsiCodesetForTesting(const std::string& iconv_name) {
 void SetThreadMeasurementForTesting(std::optional<Measurement> measurement) {
   measurement_override = measurement;
 }
+
+void SetThreadModulePathForTesting(const std::string& path) { module_path_override = path; }
 
 std::mutex& ProcessLock() {
   static std::mutex lock;

@@ -26,6 +26,19 @@ class SerialStream {
   bool ReadI32(int32_t* value);
   // Takes the units up to the first zero within the counted bytes.
   bool ReadText(std::u16string* text);
+  // The same, also handing back the counted bytes after that first zero unit (empty when the
+  // text has none beyond its terminator). Such trailing bytes let a record carry data that a
+  // plain text read passes over.
+  bool ReadText(std::u16string* text, std::string* trailer);
+  // A count of elements that each take at least minimumBytes; fails, consuming nothing, when
+  // that many could not fit into the bytes that remain. This bounds every allocation and loop
+  // a count drives by the size of the image.
+  bool ReadCount(uint32_t* count, size_t minimumBytes);
+  // A text followed by raw bytes inside the same byte count: the text, a zero unit, the bytes,
+  // a zero byte when needed to keep the count even, then the closing zero unit.
+  void WriteTextWithTrailer(const std::u16string& text, const std::string& trailer);
+
+  size_t remaining() const { return bytes_.size() - position_; }
 
   const std::string& bytes() const { return bytes_; }
   size_t position() const { return position_; }

@@ -67,4 +67,54 @@ void WriteConstraints(SerialStream& stream, const ConstraintList& constraints) {
   }
 }
 
+namespace {
+
+// The smallest encodings: an empty text is 6 bytes; a constraint is two presence bytes, two
+// empty texts, a count and the active byte; a condition is five empty texts.
+constexpr size_t kEmptyText = 6;
+constexpr size_t kMinimumConstraint = 1 + kEmptyText + 1 + kEmptyText + 4 + 1;
+constexpr size_t kMinimumCondition = 5 * kEmptyText;
+
+OptionalText ReadOptional(SerialStream& stream, bool* ok) {
+  uint8_t present = 0;
+  std::u16string text;
+  *ok = *ok && stream.ReadByte(&present) && stream.ReadText(&text);
+  return OptionalText(std::move(text), present == 1);
+}
+
+}  // namespace
+
+bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* out) {
+  uint32_t count = 0;
+  if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
+  out->reserve(out->size() + count);  // bounded by the bytes left
+  for (uint32_t i = 0; i < count; ++i) {
+    bool ok = true;
+    OptionalText fixValue = ReadOptional(stream, &ok);
+    OptionalText hidden = ReadOptional(stream, &ok);
+    uint32_t conditionCount = 0;
+    if (!ok || !stream.ReadCount(&conditionCount, kMinimumCondition)) return false;
+    std::vector<std::unique_ptr<Condition>> conditions;
+    conditions.reserve(conditionCount);
+    for (uint32_t k = 0; k < conditionCount; ++k) {
+      std::u16string reference, op, value, matchedName, matchedValue;
+      if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||
+          !stream.ReadText(&matchedName) || !stream.ReadText(&matchedValue)) {
+        return false;
+      }
+      auto condition =
+          std::make_unique<Condition>(std::move(reference), std::move(op), std::move(value), model);
+      condition->setMatched(std::move(matchedName), std::move(matchedValue));
+      conditions.push_back(std::move(condition));
+    }
+    uint8_t active = 0;
+    if (!stream.ReadByte(&active)) return false;
+    auto constraint = std::make_unique<Constraint>(std::move(fixValue), std::move(hidden),
+                                                   std::move(conditions), model);
+    constraint->setActive(active == 1);
+    out->push_back(std::move(constraint));
+  }
+  return true;
+}
+
 }  // namespace capsdb

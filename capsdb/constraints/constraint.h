@@ -55,6 +55,9 @@ bool AnyConstraintActive(const ConstraintList& constraints);
 std::vector<ConstraintReason> ActiveReasons(const ConstraintList& constraints);
 // A count followed by each constraint's cache record.
 void WriteConstraints(SerialStream& stream, const ConstraintList& constraints);
+// Reads what WriteConstraints wrote, linking every constraint and condition to the model; false
+// when the records are cut short (out then holds what was read before).
+bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* out);
 
 }  // namespace capsdb
 

@@ -29,4 +29,10 @@ bool AttributeItem::Serialize(SerialStream& stream) const {
   return true;
 }
 
+std::unique_ptr<AttributeItem> AttributeItem::ReadRecord(SerialStream& stream, ItemValues* model) {
+  auto item = std::make_unique<AttributeItem>();
+  if (!item->ReadBaseRecord(stream, model)) return nullptr;
+  return item;
+}
+
 }  // namespace capsdb

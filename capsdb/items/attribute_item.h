@@ -18,6 +18,8 @@ class AttributeItem : public CapsItem {
   std::u16string TypeName() const override;
   std::u16string DataValue(int32_t id) override;
   bool Serialize(SerialStream& stream) const override;
+  // The body of a "storage" record of the description cache; null when it is cut short.
+  static std::unique_ptr<AttributeItem> ReadRecord(SerialStream& stream, ItemValues* model);
 };
 
 }  // namespace capsdb

@@ -186,6 +186,43 @@ void CapsItem::WriteBaseRecord(SerialStream& stream) const {
   stream.WriteU32(static_cast<uint32_t>(reservedNumber_));
 }
 
+bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
+  constexpr size_t kMinimumDataInfo = 4 + 4 + 6 + 4;
+  uint32_t priority = 0;
+  uint8_t constrained = 0, hidden = 0, ownHidden = 0;
+  if (!stream.ReadU32(&priority) || !stream.ReadText(&name_) || !stream.ReadText(&currentValue_) ||
+      !stream.ReadByte(&constrained) || !stream.ReadText(&defaultExpression_) ||
+      !stream.ReadText(&reservedText_) || !stream.ReadByte(&hidden) ||
+      !stream.ReadByte(&ownHidden) || !stream.ReadText(&source_)) {
+    return false;
+  }
+  priority_ = static_cast<int32_t>(priority);
+  constrained_ = constrained != 0;
+  hidden_ = hidden != 0;
+  ownHidden_ = ownHidden != 0;
+  uint32_t count = 0;
+  if (!stream.ReadCount(&count, kMinimumDataInfo)) return false;
+  dataInfo_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t id = 0, offset = 0, size = 0;
+    std::u16string type;
+    if (!stream.ReadU32(&id) || !stream.ReadU32(&offset) || !stream.ReadText(&type) ||
+        !stream.ReadU32(&size)) {
+      return false;
+    }
+    dataInfo_.push_back(DataInfo{static_cast<int32_t>(id), static_cast<int32_t>(offset),
+                                 std::move(type), static_cast<int32_t>(size)});
+  }
+  uint32_t reservedNumber = 0;
+  if (!ReadConstraints(stream, model, &constraints_) || !stream.ReadText(&category_) ||
+      !stream.ReadU32(&reservedNumber)) {
+    return false;
+  }
+  reservedNumber_ = static_cast<int32_t>(reservedNumber);
+  defaultValue_ = FirstValue(nullptr, defaultExpression_);
+  return true;
+}
+
 std::u16string CapsItem::Source() const { return source_; }
 
 std::optional<std::vector<OptionStaticInfo>> CapsItem::StaticOptions() { return std::nullopt; }

@@ -17,6 +17,7 @@
 namespace capsdb {
 
 class FeatureLock;
+class ItemValues;
 class SerialStream;
 
 // Set modes of SetCurrentValue.
@@ -113,6 +114,10 @@ class CapsItem {
   ItemDescription DescribeBase();
   // The fields every item record of the description cache starts with.
   void WriteBaseRecord(SerialStream& stream) const;
+  // Fills an empty item from those fields, constraints linked to the model; the default value
+  // is expanded again from the stored default text, as construction does. False when the
+  // record is cut short.
+  bool ReadBaseRecord(SerialStream& stream, ItemValues* model);
   // Lets a pick-one item hand its data-value lookup the value it was set to.
   void setCurrentValueText(std::u16string value) { currentValue_ = std::move(value); }
   void setDefaultValueText(std::u16string value) { defaultValue_ = std::move(value); }

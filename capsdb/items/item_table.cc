@@ -29,6 +29,12 @@ void ItemTable::add(std::unique_ptr<CapsItem> item) {
   sorted_ = false;
 }
 
+void ItemTable::addUnfindable(std::unique_ptr<CapsItem> item) {
+  if (!item) return;
+  ordered_.push_back(std::move(item));
+  sorted_ = false;
+}
+
 std::unique_ptr<CapsItem> ItemTable::replace(std::unique_ptr<CapsItem> wrapper) {
   if (!wrapper) return nullptr;
   CapsItem* wrapped = wrapper->Wrapped();

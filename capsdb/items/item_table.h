@@ -25,6 +25,9 @@ class ItemTable : public ItemValues {
   std::u16string ElementValueOf(const std::u16string& item, const std::u16string& element) override;
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
+  // Takes an item that lookups by name never find, as if an item of its name had been added
+  // before it (restoring a table whose duplicate names were added in another order).
+  void addUnfindable(std::unique_ptr<CapsItem> item);
   // Puts the wrapper where wrapper->Wrapped() stood (in the name index and in the order) and
   // hands back the wrapped item's ownership for the wrapper to take. When the wrapped item is
   // not in the table the wrapper is simply added and null is returned.

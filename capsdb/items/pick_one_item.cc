@@ -128,6 +128,36 @@ bool PickOneItem::CarriesDataValues() const {
 
 bool PickOneItem::IsKnownValue(const std::u16string& name) { return FindOption(name) != nullptr; }
 
+std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemValues* model) {
+  // Tag, name, display text and five counts.
+  constexpr size_t kMinimumOption = 6 + 6 + 6 + 5 * 4;
+  std::unique_ptr<PickOneItem> item(new PickOneItem());
+  uint32_t count = 0;
+  if (!item->ReadBaseRecord(stream, model) || !stream.ReadCount(&count, kMinimumOption)) {
+    return nullptr;
+  }
+  item->options_.reserve(count);  // bounded by the bytes left
+  for (uint32_t i = 0; i < count; ++i) {
+    std::unique_ptr<PickOneOption> option = PickOneOption::ReadRecord(stream, model);
+    if (!option) return nullptr;
+    item->AddOption(std::move(option));
+  }
+  if (!item->options_.empty() && item->name_.find(u"_mediatype") != std::u16string::npos) {
+    PickOneOption* plain = nullptr;
+    for (const auto& option : item->options_) {
+      if (option->name() == u"plain") {
+        plain = option.get();
+        break;
+      }
+    }
+    for (const auto& option : item->options_) {
+      if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
+    }
+  }
+  item->currentOption_ = item->FindOption(item->defaultValue_);
+  return item;
+}
+
 bool PickOneItem::Serialize(SerialStream& stream) const {
   stream.WriteText(TypeName());
   WriteBaseRecord(stream);

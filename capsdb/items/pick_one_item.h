@@ -14,6 +14,10 @@ class PickOneItem : public CapsItem {
  public:
   // The current option is the one named like the expanded default, if any.
   PickOneItem(ItemDefinition definition, std::vector<std::unique_ptr<PickOneOption>> options);
+  // The body of a "pickone" record of the description cache. The options are restored, the
+  // combination options of a "_mediatype" item are linked to its "plain" option again, and the
+  // option named like the expanded default is selected. Null when the record is cut short.
+  static std::unique_ptr<PickOneItem> ReadRecord(SerialStream& stream, ItemValues* model);
 
   std::u16string CopyCurrentValue() override;
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
@@ -44,6 +48,8 @@ class PickOneItem : public CapsItem {
   PickOneOption* AddOption(std::unique_ptr<PickOneOption> option);
 
  private:
+  PickOneItem() = default;
+
   std::vector<std::unique_ptr<PickOneOption>> options_;
   std::map<std::u16string, PickOneOption*> optionsByName_;
   PickOneOption* currentOption_ = nullptr;

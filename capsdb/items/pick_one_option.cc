@@ -57,6 +57,51 @@ void PickOneOption::Serialize(SerialStream& stream) const {
   }
 }
 
+std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, ItemValues* model) {
+  constexpr size_t kMinimumDataValue = 4 + 6;
+  constexpr size_t kMinimumAttribute = 6 + 6;
+  std::u16string tag, name;
+  if (!stream.ReadText(&tag) || !stream.ReadText(&name)) return nullptr;
+  std::unique_ptr<PickOneOption> option;
+  if (tag == u"poe") {
+    option = std::make_unique<PickOneOption>(std::move(name));
+  } else if (tag == u"ariaspoe") {
+    option = std::make_unique<CombinationOption>(std::move(name));
+  } else {
+    return nullptr;
+  }
+  uint32_t count = 0;
+  if (!ReadConstraints(stream, model, &option->constraints_) ||
+      !stream.ReadCount(&count, kMinimumDataValue)) {
+    return nullptr;
+  }
+  option->dataValues_.reserve(count);  // every count here is bounded by the bytes left
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t id = 0;
+    std::u16string value;
+    if (!stream.ReadU32(&id) || !stream.ReadText(&value)) return nullptr;
+    option->dataValues_.push_back(capsdb::DataValue{static_cast<int32_t>(id), std::move(value)});
+  }
+  if (!stream.ReadText(&option->displayName_)) return nullptr;
+  for (std::vector<int32_t>* codes : {&option->deviceCodes_, &option->localDeviceCodes_}) {
+    if (!stream.ReadCount(&count, 4)) return nullptr;
+    codes->reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t code = 0;
+      stream.ReadU32(&code);  // cannot fail: the count was checked against the bytes left
+      codes->push_back(static_cast<int32_t>(code));
+    }
+  }
+  if (!stream.ReadCount(&count, kMinimumAttribute)) return nullptr;
+  option->attributes_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::u16string attributeName, value;
+    if (!stream.ReadText(&attributeName) || !stream.ReadText(&value)) return nullptr;
+    option->attributes_.emplace_back(std::move(attributeName), std::move(value));
+  }
+  return option;
+}
+
 bool CombinationOption::IsDisabled() {
   const bool own = PickOneOption::IsDisabled();
   const bool base = base_ != nullptr && base_->IsDisabled();

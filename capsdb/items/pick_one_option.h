@@ -5,6 +5,7 @@
 #define CAPSDB_ITEMS_PICK_ONE_OPTION_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ class PickOneOption {
   OptionStaticInfo StaticInfo() const;
   virtual bool IsCombination() const { return false; }
   void Serialize(SerialStream& stream) const;
+  // An option record of the description cache ("poe" or "ariaspoe"), constraints linked to the
+  // model; null when it is cut short or its tag is neither.
+  static std::unique_ptr<PickOneOption> ReadRecord(SerialStream& stream, ItemValues* model);
 
   const std::u16string& name() const { return name_; }
   const std::u16string& displayName() const { return displayName_; }

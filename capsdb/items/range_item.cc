@@ -54,6 +54,18 @@ std::u16string RangeItem::TypeName() const { return u"range"; }
 
 std::u16string RangeItem::DataValue(int32_t) { return currentValue_; }
 
+std::unique_ptr<RangeItem> RangeItem::ReadRecord(SerialStream& stream, ItemValues* model) {
+  std::unique_ptr<RangeItem> item(new RangeItem());
+  uint32_t min = 0, max = 0, step = 0, magnification = 0;
+  if (!item->ReadBaseRecord(stream, model) || !stream.ReadU32(&min) || !stream.ReadU32(&max) ||
+      !stream.ReadU32(&step) || !stream.ReadU32(&magnification)) {
+    return nullptr;
+  }
+  item->limits_ = RangeLimits{static_cast<int32_t>(min), static_cast<int32_t>(max),
+                              static_cast<int32_t>(step), static_cast<int32_t>(magnification)};
+  return item;
+}
+
 bool RangeItem::Serialize(SerialStream& stream) const {
   stream.WriteText(TypeName());
   WriteBaseRecord(stream);

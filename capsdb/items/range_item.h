@@ -13,6 +13,8 @@ int32_t ParseDecimal(const std::u16string& text);
 class RangeItem : public CapsItem {
  public:
   RangeItem(ItemDefinition definition, RangeLimits limits);
+  // The body of a "range" record of the description cache; null when it is cut short.
+  static std::unique_ptr<RangeItem> ReadRecord(SerialStream& stream, ItemValues* model);
 
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   bool SetDefaultValue(const std::u16string& value) override;
@@ -24,6 +26,7 @@ class RangeItem : public CapsItem {
   const RangeLimits& limits() const { return limits_; }
 
  private:
+  RangeItem() = default;
   bool InRange(const std::u16string& value) const;
 
   RangeLimits limits_;

@@ -90,6 +90,31 @@ std::u16string StringItem::TypeName() const { return u"string"; }
 
 std::u16string StringItem::DataValue(int32_t) { return currentValue_; }
 
+std::unique_ptr<StringItem> StringItem::ReadRecord(SerialStream& stream, ItemValues* model) {
+  constexpr size_t kMinimumLimit = 4 + 4 + 6 + 1 + 1 + 4;
+  std::unique_ptr<StringItem> item(new StringItem());
+  uint32_t count = 0;
+  if (!item->ReadBaseRecord(stream, model) || !stream.ReadCount(&count, kMinimumLimit)) {
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    auto limit = std::make_unique<StringLimit>();
+    uint32_t min = 0, max = 0;
+    uint8_t flag = 0, required = 0;
+    if (!stream.ReadU32(&min) || !stream.ReadU32(&max) || !stream.ReadText(&limit->info.chartype) ||
+        !stream.ReadByte(&flag) || !stream.ReadByte(&required) ||
+        !ReadConstraints(stream, model, &limit->constraints)) {
+      return nullptr;
+    }
+    limit->info.minLength = static_cast<int32_t>(min);
+    limit->info.maxLength = static_cast<int32_t>(max);
+    limit->info.reservedFlag = flag != 0;
+    limit->info.required = required != 0;
+    item->limits_.push_back(std::move(limit));
+  }
+  return item;
+}
+
 bool StringItem::Serialize(SerialStream& stream) const {
   stream.WriteText(TypeName());
   WriteBaseRecord(stream);

@@ -19,6 +19,8 @@ struct StringLimit {
 class StringItem : public CapsItem {
  public:
   StringItem(ItemDefinition definition, std::vector<std::unique_ptr<StringLimit>> limits);
+  // The body of a "string" record of the description cache; null when it is cut short.
+  static std::unique_ptr<StringItem> ReadRecord(SerialStream& stream, ItemValues* model);
 
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   bool SetCurrentValueForced(const std::u16string& value) override;
@@ -36,6 +38,8 @@ class StringItem : public CapsItem {
   std::vector<std::unique_ptr<StringLimit>>& mutableLimits() { return limits_; }
 
  private:
+  StringItem() = default;
+
   std::vector<std::unique_ptr<StringLimit>> limits_;
 };
 

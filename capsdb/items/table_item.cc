@@ -80,6 +80,36 @@ std::u16string TableItem::TypeName() const { return u"table"; }
 
 std::u16string TableItem::DataValue(int32_t) { return currentValue_; }
 
+std::unique_ptr<TableItem> TableItem::ReadRecord(SerialStream& stream, ItemValues* model) {
+  constexpr size_t kMinimumColumn = 6;
+  constexpr size_t kMinimumLimit = 4 + 4 + 6 + 1 + 4;
+  std::unique_ptr<TableItem> item(new TableItem());
+  uint32_t count = 0;
+  if (!item->ReadBaseRecord(stream, model) || !stream.ReadCount(&count, kMinimumColumn)) {
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::u16string column;
+    if (!stream.ReadText(&column)) return nullptr;
+    item->columns_.push_back(std::move(column));
+  }
+  if (!stream.ReadCount(&count, kMinimumLimit)) return nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto limit = std::make_unique<TableLimit>();
+    uint32_t min = 0, max = 0;
+    uint8_t flag = 0;
+    if (!stream.ReadU32(&min) || !stream.ReadU32(&max) || !stream.ReadText(&limit->info.text) ||
+        !stream.ReadByte(&flag) || !ReadConstraints(stream, model, &limit->constraints)) {
+      return nullptr;
+    }
+    limit->info.min = static_cast<int32_t>(min);
+    limit->info.max = static_cast<int32_t>(max);
+    limit->info.flag = flag != 0;
+    item->limits_.push_back(std::move(limit));
+  }
+  return item;
+}
+
 bool TableItem::Serialize(SerialStream& stream) const {
   stream.WriteText(TypeName());
   WriteBaseRecord(stream);

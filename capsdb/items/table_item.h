@@ -23,6 +23,8 @@ class TableItem : public CapsItem {
  public:
   TableItem(ItemDefinition definition, std::vector<std::u16string> columns,
             std::vector<std::unique_ptr<TableLimit>> limits);
+  // The body of a "table" record of the description cache; null when it is cut short.
+  static std::unique_ptr<TableItem> ReadRecord(SerialStream& stream, ItemValues* model);
 
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   bool SetCurrentValueForced(const std::u16string& value) override;
@@ -44,6 +46,8 @@ class TableItem : public CapsItem {
   std::u16string DescribedLimitText(const TableLimitInfo& limit) const;
 
  private:
+  TableItem() = default;
+
   std::vector<std::u16string> columns_;
   std::vector<std::unique_ptr<TableLimit>> limits_;
 };

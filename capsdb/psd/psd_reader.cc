@@ -5,6 +5,7 @@
 #include "capsdb/base/platform.h"
 #include "capsdb/derived/chapter_pages.h"
 #include "capsdb/derived/paper_settings.h"
+#include "capsdb/psd/description_cache.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/model_selection.h"
 #include "capsdb/psd/xml_description_reader.h"
@@ -36,7 +37,10 @@ bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16s
                                     ItemTable* table, bool* checkFailed,
                                     const std::vector<std::unique_ptr<PluginRecord>>& plugins) {
   if (!table) return false;
-  if (!ReadXml(archive, model, table, checkFailed)) return false;
+  if (!TryLoadCache(dataStore_, model, table, checkFailed, archive) &&
+      !ReadXml(archive, model, table, checkFailed)) {
+    return false;
+  }
   AddSynthesizedItems(table);
   for (const auto& plugin : plugins) AddPluginItems(table, plugin.get());
   return true;
@@ -51,6 +55,7 @@ bool PsdReader::ReadXml(DescriptionArchive& archive, const std::u16string& model
   IndexedSource source(found->document->Document(), &inner->Document(), model);
   XmlDescriptionReader<IndexedSource>(source, table).Read();
   *checkFailed = found->checkFailed;
+  WriteCache(dataStore_, model, found->entryName, found->psdhash, found->checkFailed, *table);
   return true;
 }
 

@@ -338,6 +338,42 @@ TEST_F(CapsdbToolTest, RcfIsKeptInTheStoreAndAppliedOnLaterRuns) {
   EXPECT_NE(later.out.find("glossy  disabled, locked out"), std::string::npos) << later.out;
 }
 
+// The store persists, so the second run of a model takes the description cache; a changed
+// model entry is read from XML again. Apart from that line both runs print the same.
+TEST_F(CapsdbToolTest, SecondShowLoadsFromTheDescriptionCache) {
+  auto without_load_line = [](const std::string& text) {
+    std::string kept;
+    for (const std::string& line : Lines(text)) {
+      if (line.rfind("loaded   ", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+  };
+  const RunResult first = RunOnArchive({"show", "Tool Model One"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("\nloaded   from XML\n"), std::string::npos) << first.out;
+  ASSERT_TRUE(fs::is_regular_file(root_ / "store" / "CDB_SERIALIZEDPSD"));
+
+  const RunResult second = RunOnArchive({"show", "Tool Model One"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("\nloaded   from the description cache\n"), std::string::npos)
+      << second.out;
+  EXPECT_EQ(without_load_line(second.out), without_load_line(first.out));
+  const RunResult json = RunOnArchive({"show", "Tool Model One", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(ParseJson(json.out)["loadedFrom"].asString(), "cache");
+
+  std::string changed = kModelDocument;
+  changed.replace(changed.find("label &quot;one&quot;"), 21, "label &quot;uno&quot;");
+  ASSERT_TRUE(capsdb::testing::WriteZip(archive_, {{"InnerData.psd", kInnerDocument},
+                                                   {"tools.psd", changed}}));
+  const RunResult reread = RunOnArchive({"show", "Tool Model One", "--json"});
+  ASSERT_EQ(reread.status, 0) << reread.err;
+  EXPECT_EQ(ParseJson(reread.out)["loadedFrom"].asString(), "xml");
+  const RunResult without_store = Run({"show", "Tool Model One", "--archive", archive_, "--no-store"});
+  ASSERT_EQ(without_store.status, 0) << without_store.err;
+  EXPECT_NE(without_store.out.find("\nloaded   from XML\n"), std::string::npos);
+}
+
 TEST_F(CapsdbToolTest, DriverNameReachesTheDeviceSettings) {
   WriteAll(root_ / "policy.rcf", kRcf);
   struct Case {

@@ -246,6 +246,10 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
   arguments.login = options.login.value_or(CurrentUserName());
   arguments.popup = options.popup;
   arguments.plugins = plugin_host.get();
+  // The library says nothing about how it loaded: an image the store held before that is
+  // still there unchanged was used, because reading XML always writes a new one.
+  const std::optional<std::string> image_before =
+      store ? store->Read(u"CDB_SERIALIZEDPSD") : std::nullopt;
   const std::unique_ptr<Session> session = Session::Create(loaded->api(), arguments);
   if (!session) return Fail(NoModelMessage(options.model, archive));
 
@@ -268,6 +272,7 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
     if (!problem.empty()) Warn(problem);
     ApplySavedSettings(saved, *session, &report, std::cerr);
   }
+  report.from_cache = image_before && store->Read(u"CDB_SERIALIZEDPSD") == image_before;
   if (const std::optional<std::string> failure = Execute(options, *session, &report)) {
     return Fail(*failure);
   }

@@ -171,6 +171,7 @@ void PrintJson(const Report& report, std::ostream& out) {
     entry["value"] = setting.value;
     saved.append(entry);
   }
+  root["loadedFrom"] = report.from_cache ? "cache" : "xml";
   root["edits"] = Edits(report.edits);
   if (report.compared) {
     Json::Value changes(Json::arrayValue);

@@ -196,6 +196,7 @@ void PrintHeader(const Report& report, std::ostream& out) {
     }
     out << Wrapped("saved    " + Joined(settings, " "), report.width, "         ");
   }
+  out << "loaded   " << (report.from_cache ? "from the description cache" : "from XML") << "\n";
 }
 
 void PrintEdits(const Report& report, std::ostream& out) {

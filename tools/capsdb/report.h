@@ -35,6 +35,7 @@ struct Report {
   std::optional<Customisation> customisation;
   std::vector<SavedSetting> saved_settings;  // in force for this run, in the order applied
   size_t width = 80;                         // of the readable form
+  bool from_cache = false;  // the description came from the store's cached image, not XML
   std::vector<EditOutcome> edits;
   bool compared = false;  // whether changes were looked for (edits or an update ran)
   std::vector<Change> changes;

@@ -1,0 +1,150 @@
+// Object creation as a driver does it (CDB_CreateObject, then CDB_ReleaseObject), once from a
+// warm description cache and once from XML, on generated models of 100, 1000 and 3000 items
+// with ten options each. The XML case uses a store that keeps nothing, so every creation reads
+// the archive's XML; the cached case uses a store that already holds the model's image.
+// BM_CacheRestore isolates the reader: inflate plus rebuilding the items, without the object.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "capsdb/base/platform.h"
+#include "capsdb/capsdb.h"
+#include "capsdb/items/item_table.h"
+#include "capsdb/psd/description_cache.h"
+#include "capsdb/xml/description_archive.h"
+#include "support/model_generator.h"
+#include "support/zip_writer.h"
+
+namespace capsdb {
+namespace {
+
+// One blob under the cache's name; writes are kept or dropped.
+struct BenchStore {
+  std::string blob;
+  bool keepWrites = true;
+
+  DataStoreCallbacks Callbacks() {
+    DataStoreCallbacks callbacks{};
+    callbacks.context = this;
+    callbacks.setData = &Set;
+    callbacks.getData = &Get;
+    return callbacks;
+  }
+  static int32_t Set(void* context, const CDB_WCHAR* name, const void* data, uint32_t size) {
+    auto* self = static_cast<BenchStore*>(context);
+    if (!self->keepWrites || std::u16string(name) != u"CDB_SERIALIZEDPSD") return 0;
+    self->blob.assign(static_cast<const char*>(data), size);
+    return 1;
+  }
+  static int32_t Get(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
+                     uint32_t* required) {
+    auto* self = static_cast<BenchStore*>(context);
+    if (std::u16string(name) != u"CDB_SERIALIZEDPSD" || self->blob.empty()) return 0;
+    *required = static_cast<uint32_t>(self->blob.size());
+    if (buffer == nullptr) return 1;
+    if (size < self->blob.size()) return 0;
+    std::memcpy(buffer, self->blob.data(), self->blob.size());
+    return 1;
+  }
+};
+
+// A scratch folder with "libvomelqcd.psz" holding the generated model, and the library pointed
+// at it for the lifetime of the object.
+class GeneratedArchive {
+ public:
+  explicit GeneratedArchive(int items) {
+    description_ = testing::GenerateDescription({items, 10, 7, true});
+    char directory[] = "/tmp/capsdb_cache_bench_XXXXXX";
+    if (mkdtemp(directory) == nullptr) return;
+    directory_ = directory;
+    ok_ = testing::WriteZip(
+        directory_ + "/libvomelqcd.psz",
+        {{"model.psd", description_.modelDocument}, {"InnerData.psd", description_.innerDocument}});
+    platform::SetThreadModulePathForTesting(directory_ + "/libvomelqcd.so");
+  }
+  ~GeneratedArchive() {
+    platform::SetThreadModulePathForTesting("");
+    if (directory_.empty()) return;
+    std::remove((directory_ + "/libvomelqcd.psz").c_str());
+    rmdir(directory_.c_str());
+  }
+
+  bool ok() const { return ok_; }
+  std::u16string model() const {
+    return std::u16string(description_.modelName.begin(), description_.modelName.end());
+  }
+  std::string path() const { return directory_ + "/libvomelqcd.psz"; }
+
+ private:
+  testing::GeneratedDescription description_;
+  std::string directory_;
+  bool ok_ = false;
+};
+
+void CreateAndRelease(benchmark::State& state, const std::u16string& model,
+                      const DataStoreCallbacks& callbacks) {
+  for (auto _ : state) {
+    CDB_HANDLE handle =
+        CDB_CreateObject(model.c_str(), &callbacks, nullptr, u"bench", 0, 0, nullptr);
+    if (handle == nullptr) {
+      state.SkipWithError("the object was not created");
+      return;
+    }
+    CDB_ReleaseObject(handle);
+  }
+  state.counters["items"] = static_cast<double>(state.range(0));
+}
+
+void BM_CreateFromXml(benchmark::State& state) {
+  GeneratedArchive archive(static_cast<int>(state.range(0)));
+  if (!archive.ok()) return state.SkipWithError("cannot write the archive");
+  BenchStore store;
+  store.keepWrites = false;
+  CreateAndRelease(state, archive.model(), store.Callbacks());
+}
+
+void BM_CreateFromCache(benchmark::State& state) {
+  GeneratedArchive archive(static_cast<int>(state.range(0)));
+  if (!archive.ok()) return state.SkipWithError("cannot write the archive");
+  BenchStore store;
+  const DataStoreCallbacks callbacks = store.Callbacks();
+  // Warm the cache with one creation from XML.
+  CDB_ReleaseObject(
+      CDB_CreateObject(archive.model().c_str(), &callbacks, nullptr, u"bench", 0, 0, nullptr));
+  if (store.blob.empty()) return state.SkipWithError("no image was written");
+  store.keepWrites = false;  // a creation that read XML again would now fail to refresh it
+  state.counters["blob_bytes"] = static_cast<double>(store.blob.size());
+  CreateAndRelease(state, archive.model(), callbacks);
+}
+
+// The cache reader alone: the blob from the store, the entry's psdhash, inflate and the items.
+void BM_CacheRestore(benchmark::State& state) {
+  GeneratedArchive archive(static_cast<int>(state.range(0)));
+  if (!archive.ok()) return state.SkipWithError("cannot write the archive");
+  BenchStore store;
+  const DataStoreCallbacks callbacks = store.Callbacks();
+  CDB_ReleaseObject(
+      CDB_CreateObject(archive.model().c_str(), &callbacks, nullptr, u"bench", 0, 0, nullptr));
+  auto opened = DescriptionArchive::Open(archive.path());
+  if (!opened) return state.SkipWithError("cannot open the archive");
+  for (auto _ : state) {
+    ItemTable table;
+    bool checkFailed = false;
+    if (!TryLoadCache(DataStore(&callbacks), archive.model(), &table, &checkFailed, *opened)) {
+      return state.SkipWithError("the cache was not used");
+    }
+    benchmark::DoNotOptimize(table.size());
+  }
+}
+
+BENCHMARK(BM_CreateFromXml)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateFromCache)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheRestore)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace capsdb
