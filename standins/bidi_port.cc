@@ -171,9 +171,7 @@ int32_t InitializeApi(CDB_BidiPortApi* api) {
   api->readText = &ReadText;
   api->readValue = &ReadValue;
   api->lastError = &LastError;
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
-  LogCall(registry.current.get(), kRoute, "ZorelInitializeBidiApiV2W" + Result(1));
+  // Not logged: no printer is named yet, so there is no scenario whose log it belongs to.
   return 1;
 }
 

@@ -23,6 +23,8 @@ const char kUsage[] =
     "  item MODEL NAME    the full description and the static information of one item\n"
     "  data MODEL NAME    the data items of one item for its current value\n"
     "  update MODEL       refreshes the object from the printer and reports the result\n"
+    "                     (with the stand-in companion libraries, --printer names a printer\n"
+    "                     scenario file, e.g. samples/printers/same_model_bidi.json)\n"
     "\n"
     "edits (applied in the order given, after the object is created):\n"
     "  --set NAME=VALUE        validated set (mode 0)\n"
