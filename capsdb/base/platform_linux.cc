@@ -188,13 +188,28 @@ std::string ModulePath() {
   return info.dli_fname;
 }
 
-std::string ArchivePathFor(const std::string& module_path) {
+// A library loaded as "libx.so.1" or "libx.so.1.2.0" finds what lies beside "libx.so": a
+// version after ".so" in the file name is dropped before the path rules apply.
+static std::string WithoutSoVersion(const std::string& module_path) {
+  const size_t name = module_path.rfind('/') == std::string::npos ? 0 : module_path.rfind('/') + 1;
+  const size_t at = module_path.rfind(".so.");
+  if (at == std::string::npos || at < name) return module_path;
+  const std::string version = module_path.substr(at + 4);
+  if (version.empty() || version.find_first_not_of("0123456789.") != std::string::npos) {
+    return module_path;
+  }
+  return module_path.substr(0, at + 3);
+}
+
+std::string ArchivePathFor(const std::string& path) {
+  const std::string module_path = WithoutSoVersion(path);
   size_t at = module_path.rfind(".so");
   if (at == std::string::npos) return module_path;
   return module_path.substr(0, at) + ".psz" + module_path.substr(at + 3);
 }
 
-std::string DeviceLinkLibraryPathFor(const std::string& module_path) {
+std::string DeviceLinkLibraryPathFor(const std::string& path) {
+  const std::string module_path = WithoutSoVersion(path);
   if (module_path.size() < 5) return std::string();
   return module_path.substr(0, module_path.size() - 5) + "cb.so";
 }

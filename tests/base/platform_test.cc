@@ -41,7 +41,9 @@ TEST(PlatformPaths, ArchivePathReplacesLastSoExactly) {
   } const kCases[] = {
       {"/opt/drv/libvomelqcd.so", "/opt/drv/libvomelqcd.psz"},
       {"/opt/x.so/libvomelqcd.so", "/opt/x.so/libvomelqcd.psz"},
-      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcd.psz.1"},
+      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcd.psz"},
+      {"/opt/drv/libvomelqcd.so.1.2.0", "/opt/drv/libvomelqcd.psz"},
+      {"/opt/drv/libvomelqcd.so.bak", "/opt/drv/libvomelqcd.psz.bak"},
       {"/opt/x.so/libvomelqcd", "/opt/x.psz/libvomelqcd"},
       {"/opt/drv/libvomelqcd.SO", "/opt/drv/libvomelqcd.SO"},
       {"/opt/drv/libvomelqcd", "/opt/drv/libvomelqcd"},
@@ -59,7 +61,9 @@ TEST(PlatformPaths, DeviceLinkLibraryReplacesLastFiveCharacters) {
     const char* link;
   } const kCases[] = {
       {"/opt/drv/libvomelqcd.so", "/opt/drv/libvomelqcb.so"},
-      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcdcb.so"},
+      {"/opt/drv/libvomelqcd.so.1", "/opt/drv/libvomelqcb.so"},
+      {"/opt/drv/libvomelqcd.so.1.2.0", "/opt/drv/libvomelqcb.so"},
+      {"/opt/lib.so.1/libvomelqcd.so", "/opt/lib.so.1/libvomelqcb.so"},
       {"cd.so", "cb.so"},
       {"d.so", ""},
       {"", ""},
