@@ -159,16 +159,21 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 DeviceTestLibrary& DeviceTestLibrary::WithStandIns() {
-  static DeviceTestLibrary library(true);
+  static DeviceTestLibrary library(true, true);
   return library;
 }
 
 DeviceTestLibrary& DeviceTestLibrary::WithoutDeviceLink() {
-  static DeviceTestLibrary library(false);
+  static DeviceTestLibrary library(false, true);
   return library;
 }
 
-DeviceTestLibrary::DeviceTestLibrary(bool with_device_link) {
+DeviceTestLibrary& DeviceTestLibrary::WithoutGenericModel() {
+  static DeviceTestLibrary library(true, false);
+  return library;
+}
+
+DeviceTestLibrary::DeviceTestLibrary(bool with_device_link, bool with_generic_model) {
   const char* tmpdir = getenv("TMPDIR");
   std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/capsdb-device-XXXXXX";
   if (!mkdtemp(pattern.data())) {
@@ -187,12 +192,13 @@ DeviceTestLibrary::DeviceTestLibrary(bool with_device_link) {
     error_ = "cannot prepare " + folder_ + ": " + code.message();
     return;
   }
-  const std::vector<ZipEntry> entries = {
+  std::vector<ZipEntry> entries = {
       {"InnerData.psd", InnerXml("")},
       {"s100.psd", ModelXml(kScenarioModel, kS100Items)},
       {"s200.psd", ModelXml(kOtherScenarioModel, kS200Items)},
-      {"generic.psd", ModelXml(kGenericModel, kGenericItems)},
   };
+  if (with_generic_model)
+    entries.push_back({"generic.psd", ModelXml(kGenericModel, kGenericItems)});
   if (!WriteZip(folder_ + "/libvomelqcd.psz", entries)) {
     error_ = "cannot write the test archive";
     return;

@@ -25,6 +25,8 @@ class DeviceTestLibrary {
  public:
   static DeviceTestLibrary& WithStandIns();
   static DeviceTestLibrary& WithoutDeviceLink();
+  // With the stand-ins, but an archive without the generic model.
+  static DeviceTestLibrary& WithoutGenericModel();
 
   decltype(&CDB_CreateObject) CreateObject = nullptr;
   decltype(&CDB_ReleaseObject) ReleaseObject = nullptr;
@@ -45,7 +47,7 @@ class DeviceTestLibrary {
   const std::string& error() const { return error_; }
 
  private:
-  explicit DeviceTestLibrary(bool with_device_link);
+  DeviceTestLibrary(bool with_device_link, bool with_generic_model);
   std::string folder_;
   std::string error_;
 };
