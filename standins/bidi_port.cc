@@ -1,6 +1,7 @@
 #include "bidi_port.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -17,8 +18,10 @@ constexpr uint32_t kNotSupported = 50;
 constexpr uint32_t kNoRoute = 1722;
 constexpr uint32_t kInvalidData = 13;
 
-// The port's last error is per thread, as the table's last-error entry promises.
-thread_local uint32_t t_last_error = 0;
+// The port's last error. One per process rather than per thread: capsdb makes its port calls
+// from one thread at a time, and a thread-local variable in a library that is unloaded again
+// trips the leak checker's scan of thread storage at exit.
+std::atomic<uint32_t> g_last_error{0};
 
 std::string Result(int32_t result) { return " -> " + std::to_string(result); }
 
@@ -63,7 +66,7 @@ int32_t ClosePort(uint32_t port) {
   std::lock_guard<std::mutex> lock(registry.mutex);
   const ScenarioRef scenario = PortScenario(registry, port);
   if (!scenario) {
-    t_last_error = kInvalidHandle;
+    g_last_error = kInvalidHandle;
     return 0;
   }
   registry.ports.erase(port);
@@ -79,16 +82,16 @@ int32_t QueryGroup(uint32_t port, uint32_t* result, uint32_t group, uint32_t* gr
   std::lock_guard<std::mutex> lock(registry.mutex);
   const ScenarioRef scenario = PortScenario(registry, port);
   if (!scenario || !result) {
-    t_last_error = kInvalidHandle;
+    g_last_error = kInvalidHandle;
     return 0;
   }
   (void)group_in_out;
   int32_t answer = 0;
   const auto found = scenario->bidi->groups.find(group);
   if (found == scenario->bidi->groups.end()) {
-    t_last_error = kNotSupported;
+    g_last_error = kNotSupported;
   } else if (found->second.error) {
-    t_last_error = *found->second.error;
+    g_last_error = *found->second.error;
   } else {
     *result = registry.NewHandle();
     registry.results[*result] = QueryResult{scenario, port, &found->second};
@@ -96,7 +99,7 @@ int32_t QueryGroup(uint32_t port, uint32_t* result, uint32_t group, uint32_t* gr
   }
   LogCall(scenario.get(), kRoute,
           "port.queryGroup " + Hex(group) + Result(answer) +
-              (answer ? std::string() : " error " + std::to_string(t_last_error)));
+              (answer ? std::string() : " error " + std::to_string(g_last_error.load())));
   return answer;
 }
 
@@ -106,13 +109,13 @@ int32_t ReadText(uint32_t port, uint32_t reserved, CDB_WCHAR* buffer, uint32_t c
   std::lock_guard<std::mutex> lock(registry.mutex);
   const ScenarioRef scenario = PortScenario(registry, port);
   if (!scenario || !buffer || capacity == 0) {
-    t_last_error = kInvalidHandle;
+    g_last_error = kInvalidHandle;
     return 0;
   }
   const BidiPort& bidi = *scenario->bidi;
   int32_t answer = 0;
   if (!bidi.model) {
-    t_last_error = bidi.modelError;
+    g_last_error = bidi.modelError;
   } else if (bidi.modelUnterminated) {
     for (uint32_t i = 0; i < capacity; ++i) buffer[i] = (*bidi.model)[i % bidi.model->size()];
     answer = 1;
@@ -132,17 +135,17 @@ int32_t ReadValue(uint32_t result, uint32_t value_id, void* buffer, uint32_t cap
   std::lock_guard<std::mutex> lock(registry.mutex);
   const auto found = registry.results.find(result);
   if (found == registry.results.end() || !size) {
-    t_last_error = kInvalidHandle;
+    g_last_error = kInvalidHandle;
     return -1;
   }
   const QueryResult& query = found->second;
   const auto value = query.group->values.find(value_id);
   int32_t answer = 0;
   if (value == query.group->values.end()) {
-    t_last_error = kInvalidData;
+    g_last_error = kInvalidData;
     answer = -1;
   } else if (value->second.error) {
-    t_last_error = *value->second.error;
+    g_last_error = *value->second.error;
     answer = -1;
   } else {
     const std::string& bytes = value->second.bytes;
@@ -160,7 +163,7 @@ int32_t ReadValue(uint32_t result, uint32_t value_id, void* buffer, uint32_t cap
   return answer;
 }
 
-uint32_t LastError() { return t_last_error; }
+uint32_t LastError() { return g_last_error; }
 
 }  // namespace
 
@@ -183,14 +186,14 @@ int32_t OpenPort(const CDB_WCHAR* printer_name, uint32_t* port, uint32_t* state,
   const std::string name = Utf8(printer_name);
   const ScenarioRef scenario = registry.Load(name);
   if (!scenario || !port || !state) {
-    t_last_error = kInvalidHandle;
+    g_last_error = kInvalidHandle;
     return 0;
   }
   int32_t answer = 0;
   if (!scenario->bidi) {
-    t_last_error = kNoRoute;
+    g_last_error = kNoRoute;
   } else if (scenario->bidi->openResult != 1) {
-    t_last_error = scenario->bidi->openError;
+    g_last_error = scenario->bidi->openError;
     answer = scenario->bidi->openResult;
   } else {
     *port = registry.NewHandle();
