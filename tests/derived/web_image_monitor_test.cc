@@ -11,7 +11,7 @@
 namespace capsdb {
 namespace {
 
-using testing::FakeHost;
+using testing::FakeDriverHost;
 using testing::FakePrinter;
 using testing::FakePrinterScope;
 
@@ -97,7 +97,7 @@ TEST(WebImageMonitor, FetchesThePrintersAddressThroughADeviceSource) {
   printer.address = "192.0.2.44";
   printer.mibTexts[".1.3.6.1.2.1.1.5.0"] = "Zorel Test 1";
   FakePrinterScope scope(&printer);
-  FakeHost host;
+  FakeDriverHost host;
   host.printerName = u"office";
   ItemTable table;
   table.add(MakeWebImageMonitorAddress(DataStore(host.store()), HostStrings(host.strings()),

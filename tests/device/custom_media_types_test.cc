@@ -14,7 +14,7 @@ namespace capsdb {
 namespace {
 
 using testing::Definition;
-using testing::FakeHost;
+using testing::FakeDriverHost;
 using testing::FakeMediaType;
 using testing::FakePrinter;
 using testing::FakePrinterScope;
@@ -77,7 +77,7 @@ std::string Utf16LeBytes(const std::u16string& text) {
 }
 
 TEST(CustomMediaStoredForm, FourLinesPerRecordInUtf16Le) {
-  FakeHost host;
+  FakeDriverHost host;
   DataStore store(host.store());
   ASSERT_TRUE(StoreCustomMediaTypes(store, {{u"+custom2", u"N", u"thick", 1}}));
   EXPECT_EQ(host.values["CDB_CUSTOM_MEDIA_TYPE"], Utf16LeBytes(u"thick\n+custom2\nN\n1\n"));
@@ -156,13 +156,13 @@ TEST(CustomMediaApply, CopyCurrentValueReportsTheBase) {
 }
 
 TEST(CustomMediaLoad, StoredTypesApplyAtCreation) {
-  FakeHost host;
+  FakeDriverHost host;
   host.values["CDB_CUSTOM_MEDIA_TYPE"] = Utf16LeBytes(u"thick\n+custom2\nStored\n2\n");
   MediaModel model;
   EXPECT_TRUE(LoadStoredCustomMediaTypes(DataStore(host.store()), &model.table));
   EXPECT_EQ(model.paper->FindOption(u"+custom2")->displayName(), u"Stored");
   EXPECT_EQ(model.BaseOf(model.paper, u"+custom2"), u"thick");
-  FakeHost empty;
+  FakeDriverHost empty;
   EXPECT_FALSE(LoadStoredCustomMediaTypes(DataStore(empty.store()), &model.table));
 }
 

@@ -12,7 +12,7 @@
 namespace capsdb {
 namespace {
 
-using testing::FakeHost;
+using testing::FakeDriverHost;
 using testing::FakeMediaType;
 using testing::FakePrinter;
 using testing::FakePrinterScope;
@@ -38,7 +38,7 @@ FakePrinter PortPrinter() {
 }
 
 struct Connected {
-  FakeHost host;
+  FakeDriverHost host;
   DeviceSource source;
   int Connect() { return source.Connect(DataStore(host.store()), HostStrings(host.strings())); }
 };
@@ -318,7 +318,7 @@ TEST(DeviceSourceNeither, EveryQueryFails) {
   std::pair<std::u16string, std::u16string> pair;
   EXPECT_FALSE(source.GetColourAndPaperClass(&pair));
   std::vector<CustomMediaType> list;
-  FakeHost host;
+  FakeDriverHost host;
   EXPECT_EQ(source.StoreCustomMediaTypes(&list, DataStore(host.store())), 0);
   EXPECT_TRUE(host.values.empty());
 }

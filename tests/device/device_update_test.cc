@@ -18,7 +18,7 @@ namespace capsdb {
 namespace {
 
 using testing::Definition;
-using testing::FakeHost;
+using testing::FakeDriverHost;
 using testing::FakeMediaType;
 using testing::FakePrinter;
 using testing::FakePrinterScope;
@@ -133,7 +133,7 @@ class TestHost : public UpdateHost {
     return media->FindOption(slot)->displayName();
   }
 
-  FakeHost host;
+  FakeDriverHost host;
   std::map<std::u16string, std::function<void(ItemTable*)>> descriptions_;
   std::vector<std::string> events_;
 

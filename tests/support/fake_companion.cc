@@ -515,7 +515,7 @@ std::string KeyOf(const CDB_WCHAR* name) {
   return key;
 }
 
-FakeHost* HostOf(void* context) { return static_cast<FakeHost*>(context); }
+FakeDriverHost* HostOf(void* context) { return static_cast<FakeDriverHost*>(context); }
 
 CDB_WCHAR* CopyText(const std::u16string& text) {
   auto* copy = new CDB_WCHAR[text.size() + 1];
@@ -565,7 +565,7 @@ FakePrinterScope::~FakePrinterScope() {
   g_printer = nullptr;
 }
 
-FakeHost::FakeHost() {
+FakeDriverHost::FakeDriverHost() {
   store_.context = this;
   store_.setData = [](void* context, const CDB_WCHAR* name, const void* data,
                       uint32_t size) -> int32_t {

@@ -115,11 +115,11 @@ class FakePrinterScope {
 };
 
 // Host strings and a data store in memory, as a driver would lend them.
-class FakeHost {
+class FakeDriverHost {
  public:
-  FakeHost();
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
+  FakeDriverHost();
+  FakeDriverHost(const FakeDriverHost&) = delete;
+  FakeDriverHost& operator=(const FakeDriverHost&) = delete;
 
   std::u16string printerName = u"queue1";
   std::u16string community;
