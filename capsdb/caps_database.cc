@@ -2,6 +2,8 @@
 
 #include "capsdb/custom/customisation_pass.h"
 #include "capsdb/derived/print_size_rules.h"
+#include "capsdb/device/custom_media_types.h"
+#include "capsdb/device/device_update.h"
 #include "capsdb/plugin_callbacks.h"
 #include "capsdb/psd/psd_reader.h"
 
@@ -25,6 +27,7 @@ bool CapsDatabase::initialise(const std::u16string& model, DataStore dataStore,
   items_ = std::make_unique<ItemTable>();
   takePlugins(pluginHost);
   if (!load(model, items_.get(), &extensionNames_, popupFlag, reserved)) return false;
+  LoadStoredCustomMediaTypes(dataStore_, items_.get());
   resolve(items_.get());
   resolved_ = true;
   modelName_ = model;
@@ -43,7 +46,7 @@ void CapsDatabase::connectPlugins() {
 
 bool CapsDatabase::load(const std::u16string& model, ItemTable* table,
                         std::vector<std::u16string>*, bool popupFlag, int32_t reserved) {
-  PsdReader reader(dataStore_, hostStrings_, reserved);
+  PsdReader reader(dataStore_, hostStrings_, reserved, FetchPrinterAddress);
   bool checkFailed = false;
   if (!reader.ReadDescription(model, table, &checkFailed, plugins_)) return false;
   InstallPrintSizeRules(table);
@@ -116,9 +119,41 @@ std::vector<DataItem> CapsDatabase::getDataItems(const std::u16string& name) {
   return item->DataItems();
 }
 
+namespace {
+
+// What the device update may do to the object.
+class UpdateAdapter : public UpdateHost {
+ public:
+  explicit UpdateAdapter(CapsDatabase& database) : database_(database) {}
+  ItemTable* currentItems() override { return database_.items(); }
+  const std::u16string& currentModel() override { return database_.modelName(); }
+  const DataStore& updateDataStore() override { return database_.dataStore(); }
+  const HostStrings& updateHostStrings() override { return database_.hostStrings(); }
+  std::vector<std::u16string> optionItemNames(ItemTable* items) override {
+    std::vector<std::u16string> names;
+    database_.optionNames(&names, items);
+    return names;
+  }
+  void resolveItems(ItemTable* items) override { database_.resolve(items); }
+  bool reloadInto(const std::u16string& model, ItemTable* items) override {
+    std::vector<std::u16string> extensionNames;
+    return database_.reload(model, items, &extensionNames, false, 0);
+  }
+  bool replaceWith(std::unique_ptr<ItemTable> items, const std::u16string& model) override {
+    return database_.replaceDescription(std::move(items), model,
+                                        database_.extensionLibraryNames());
+  }
+  void refreshColourSpecification() override { database_.deriveColorspec(); }
+
+ private:
+  CapsDatabase& database_;
+};
+
+}  // namespace
+
 int32_t CapsDatabase::updateNow() {
-  // No device source can be created on this build: "no way to reach the device".
-  return 6;
+  UpdateAdapter adapter(*this);
+  return RunUpdate(adapter);
 }
 
 bool CapsDatabase::resetCurrentValue(const std::u16string& name) {

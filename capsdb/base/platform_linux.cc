@@ -227,7 +227,13 @@ std::string DeviceLinkLibraryPathFor(const std::string& versioned_path) {
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& path) {
   // dlopen("") would hand back the main program.
   if (path.empty()) return nullptr;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(__SANITIZE_ADDRESS__)
+  // LeakSanitizer's exit-time scan trips over libraries that were unmapped earlier; under the
+  // sanitizers an unloaded library stays mapped.
+  flags |= RTLD_NODELETE;
+#endif
+  void* handle = dlopen(path.c_str(), flags);
   if (handle == nullptr) return nullptr;
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }

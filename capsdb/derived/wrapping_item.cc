@@ -65,15 +65,16 @@ bool WrappingItem::SetDefaultValue(const std::u16string& value) {
 }
 bool WrappingItem::ResetToDefault() { return wrapped_->ResetToDefault(); }
 StaticInfo WrappingItem::StaticInfo() { return wrapped_->StaticInfo(); }
-void WrappingItem::ChooseByDeviceCodes(const std::vector<int32_t>& codes) {
-  wrapped_->ChooseByDeviceCodes(codes);
+void WrappingItem::ChooseByDeviceCodes(const std::u16string& category,
+                                       const std::vector<int32_t>& codes) {
+  wrapped_->ChooseByDeviceCodes(category, codes);
 }
 // Plug-in option sources never reach a wrapped item.
 void WrappingItem::ChooseByPlugins(const std::vector<std::u16string>&) {}
-bool WrappingItem::SetCustomMediaType(const std::u16string& name,
-                                      const std::u16string& displayName,
-                                      const std::u16string& value) {
-  return wrapped_->SetCustomMediaType(name, displayName, value);
+bool WrappingItem::SetCustomMediaType(const std::u16string& slotName,
+                                      const std::u16string& baseName,
+                                      const std::u16string& displayName) {
+  return wrapped_->SetCustomMediaType(slotName, baseName, displayName);
 }
 bool WrappingItem::AttachLock(std::unique_ptr<FeatureLock> lock) {
   return wrapped_->AttachLock(std::move(lock));

@@ -70,9 +70,10 @@ class WrappingItem : public CapsItem {
   bool SetDefaultValue(const std::u16string& value) override;
   bool ResetToDefault() override;
   capsdb::StaticInfo StaticInfo() override;
-  void ChooseByDeviceCodes(const std::vector<int32_t>& codes) override;
+  void ChooseByDeviceCodes(const std::u16string& category,
+                           const std::vector<int32_t>& codes) override;
   void ChooseByPlugins(const std::vector<std::u16string>& plugins) override;
-  bool SetCustomMediaType(const std::u16string& name, const std::u16string& displayName,
+  bool SetCustomMediaType(const std::u16string& slotName, const std::u16string& baseName,
                           const std::u16string& value) override;
   bool AttachLock(std::unique_ptr<FeatureLock> lock) override;
   bool NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names) override;

@@ -110,7 +110,7 @@ StaticInfo CapsItem::StaticInfo() {
   return info;
 }
 
-void CapsItem::ChooseByDeviceCodes(const std::vector<int32_t>&) {}
+void CapsItem::ChooseByDeviceCodes(const std::u16string&, const std::vector<int32_t>&) {}
 void CapsItem::ChooseByPlugins(const std::vector<std::u16string>&) {}
 
 bool CapsItem::SetCustomMediaType(const std::u16string&, const std::u16string&,

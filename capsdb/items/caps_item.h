@@ -68,10 +68,17 @@ class CapsItem {
   virtual bool SetDefaultValue(const std::u16string& value);
   virtual bool ResetToDefault();
   virtual capsdb::StaticInfo StaticInfo();
-  virtual void ChooseByDeviceCodes(const std::vector<int32_t>& codes);
+  // Device-option items: selects the option whose codes of |category| ("option" or
+  // "localoption") the device reports; the last match wins, else the last option without codes.
+  virtual void ChooseByDeviceCodes(const std::u16string& category,
+                                   const std::vector<int32_t>& codes);
+  // Plug-in option items: selects the option all of whose plug-in names begin some reported
+  // name; the last match wins, else the last option without plug-in names.
   virtual void ChooseByPlugins(const std::vector<std::u16string>& plugins);
-  virtual bool SetCustomMediaType(const std::u16string& name, const std::u16string& displayName,
-                                  const std::u16string& value);
+  // Media-type items: gives the custom option |slotName| a display name and |baseName|'s option as
+  // its base (none when that option is missing); false without such a custom option.
+  virtual bool SetCustomMediaType(const std::u16string& slotName, const std::u16string& baseName,
+                                  const std::u16string& displayName);
   // Attaches the lock unless one is attached already (then the new one is discarded).
   virtual bool AttachLock(std::unique_ptr<FeatureLock> lock);
   // Reduces a lock's fixed value and allowed names to what this item can honour; false when

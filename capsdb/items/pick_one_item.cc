@@ -182,4 +182,77 @@ std::u16string PickOneItem::DataValue(int32_t id) {
   return {};
 }
 
+void PickOneItem::ChooseByDeviceCodes(const std::u16string& category,
+                                      const std::vector<int32_t>& codes) {
+  if (Source() != u"device") return;
+  std::u16string fallback;
+  bool found = false;
+  for (const auto& option : options_) {
+    const std::vector<int32_t>* optionCodes = nullptr;
+    if (category == u"option") {
+      optionCodes = &option->deviceCodes();
+    } else if (category == u"localoption") {
+      optionCodes = &option->localDeviceCodes();
+    } else {
+      return;
+    }
+    if (optionCodes->empty()) {
+      fallback = option->name();
+      continue;
+    }
+    bool matched = false;
+    for (int32_t code : *optionCodes) {
+      for (int32_t reported : codes) matched = matched || code == reported;
+    }
+    if (matched) {
+      SetCurrentValue(option->name(), kSetForced);
+      found = true;
+    }
+  }
+  if (!found) SetCurrentValue(fallback, kSetForced);
+}
+
+void PickOneItem::ChooseByPlugins(const std::vector<std::u16string>& plugins) {
+  if (Source() != u"plugin") return;
+  std::u16string fallback;
+  bool found = false;
+  for (const auto& option : options_) {
+    const std::vector<std::u16string>& required = option->pluginIds();
+    if (required.empty()) {
+      fallback = option->name();
+      continue;
+    }
+    // Every required name must begin some reported name; a reported name may serve several.
+    bool all = true;
+    for (const std::u16string& name : required) {
+      bool present = false;
+      for (const std::u16string& reported : plugins) {
+        present = present || reported.compare(0, name.size(), name) == 0;
+      }
+      all = all && present;
+    }
+    if (all) {
+      SetCurrentValue(option->name(), kSetForced);
+      found = true;
+    }
+  }
+  if (!found) SetCurrentValue(fallback, kSetForced);
+}
+
+bool PickOneItem::SetCustomMediaType(const std::u16string& slotName,
+                                     const std::u16string& baseName,
+                                     const std::u16string& displayName) {
+  if (slotName.empty() || baseName.empty()) return false;
+  PickOneOption* option = FindOption(slotName);
+  if (!option) return false;
+  option->setDisplayName(displayName);
+  if (option->IsCombination()) {
+    // A custom option never stands on another one: a chain could loop back on itself.
+    PickOneOption* base = FindOption(baseName);
+    if (base && base->IsCombination()) base = nullptr;
+    static_cast<CombinationOption*>(option)->setBase(base);
+  }
+  return true;
+}
+
 }  // namespace capsdb

@@ -32,6 +32,11 @@ class PickOneItem : public CapsItem {
   bool IsKnownValue(const std::u16string& name) override;
   bool Serialize(SerialStream& stream) const override;
   std::optional<std::vector<OptionStaticInfo>> StaticOptions() override;
+  void ChooseByDeviceCodes(const std::u16string& category,
+                           const std::vector<int32_t>& codes) override;
+  void ChooseByPlugins(const std::vector<std::u16string>& plugins) override;
+  bool SetCustomMediaType(const std::u16string& slotName, const std::u16string& baseName,
+                          const std::u16string& displayName) override;
   std::u16string DataValue(int32_t id) override;
 
   std::vector<PickOneOption*> Options() const;

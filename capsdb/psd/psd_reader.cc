@@ -13,17 +13,28 @@
 
 namespace capsdb {
 
-void AddSynthesizedItems(ItemTable* table) {
+void AddSynthesizedItems(ItemTable* table, const DataStore& dataStore,
+                         const HostStrings& hostStrings, const PrinterAddressFetcher& fetcher) {
   table->add(AttributeItem::Make(u"definedpages_setting", u"storage", u""));
   table->add(MakePaperSettingsList(table));
   table->add(AttributeItem::Make(u"custommediatype_info", u"attribute", u""));
   table->add(AttributeItem::Make(u"colorspec", u"attribute", u"color"));
+  table->add(MakeWebImageMonitorAddress(dataStore, hostStrings, fetcher));
+  table->add(MakeWebImageMonitorButton(table));
   table->add(MakeChapterPagesSetting(table));
   table->add(MakeChapterPagesCombination(table));
 }
 
-PsdReader::PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved)
-    : dataStore_(dataStore), hostStrings_(hostStrings), reserved_(reserved) {}
+void AddSynthesizedItems(ItemTable* table) {
+  AddSynthesizedItems(table, DataStore(), HostStrings(), PrinterAddressFetcher());
+}
+
+PsdReader::PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved,
+                     PrinterAddressFetcher fetcher)
+    : dataStore_(dataStore),
+      hostStrings_(hostStrings),
+      reserved_(reserved),
+      fetcher_(std::move(fetcher)) {}
 
 bool PsdReader::ReadDescription(const std::u16string& model, ItemTable* table, bool* checkFailed,
                                 const std::vector<std::unique_ptr<PluginRecord>>& plugins) {
@@ -41,7 +52,7 @@ bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16s
       !ReadXml(archive, model, table, checkFailed)) {
     return false;
   }
-  AddSynthesizedItems(table);
+  AddSynthesizedItems(table, dataStore_, hostStrings_, fetcher_);
   for (const auto& plugin : plugins) AddPluginItems(table, plugin.get());
   return true;
 }

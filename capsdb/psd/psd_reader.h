@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capsdb/derived/web_image_monitor.h"
 #include "capsdb/host/data_store.h"
 #include "capsdb/host/host_strings.h"
 #include "capsdb/items/item_table.h"
@@ -17,13 +18,19 @@ namespace capsdb {
 
 class DescriptionArchive;
 
-// The items every load adds after the description, cached or not. Also used by tools that need
-// the item names a loaded model has.
+// The items every load adds after the description, cached or not. "wimportname" takes its
+// address through the fetcher.
+void AddSynthesizedItems(ItemTable* table, const DataStore& dataStore,
+                         const HostStrings& hostStrings, const PrinterAddressFetcher& fetcher);
+// The same without a store, host strings or printer, for tools that need the item names a
+// loaded model has.
 void AddSynthesizedItems(ItemTable* table);
 
 class PsdReader {
  public:
-  PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved);
+  // |fetcher| gives "wimportname" the printer's address; without one the address stays empty.
+  PsdReader(DataStore dataStore, HostStrings hostStrings, int32_t reserved,
+            PrinterAddressFetcher fetcher = {});
 
   // Reads the model into the table; false when the archive cannot be opened or the model
   // cannot be read. checkFailed is set when the model's checksum entry is missing or wrong.
@@ -42,6 +49,7 @@ class PsdReader {
   DataStore dataStore_;
   HostStrings hostStrings_;
   [[maybe_unused]] int32_t reserved_;  // accepted and kept; it changes nothing
+  PrinterAddressFetcher fetcher_;
 };
 
 }  // namespace capsdb

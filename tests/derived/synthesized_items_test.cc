@@ -106,8 +106,9 @@ TEST(SynthesizedItems, AreAddedInTheirFixedOrder) {
   ASSERT_NE(table, nullptr);
   const std::vector<std::u16string> added = {u"definedpages_setting", u"papersettings_list",
                                              u"custommediatype_info", u"colorspec",
+                                             u"wimportname", u"btn_webimagemonitor",
                                              u"chapterpages_setting", u"chapterpages_combination"};
-  const std::vector<int32_t> priorities = {-1, 0, -1, -1, 0, 0};
+  const std::vector<int32_t> priorities = {-1, 0, -1, -1, 300, 800, 0, 0};
   for (size_t i = 0; i < added.size(); ++i) {
     ASSERT_NE(table->find(added[i]), nullptr) << Utf8(added[i]);
     EXPECT_EQ(table->find(added[i])->Priority(), priorities[i]) << Utf8(added[i]);
@@ -123,7 +124,8 @@ TEST(SynthesizedItems, AreAddedInTheirFixedOrder) {
   EXPECT_EQ(iterated,
             (std::vector<std::u16string>{u"definedpages_setting", u"custommediatype_info",
                                          u"colorspec", u"papersettings_list",
-                                         u"chapterpages_setting", u"chapterpages_combination"}));
+                                         u"chapterpages_setting", u"chapterpages_combination",
+                                         u"wimportname", u"btn_webimagemonitor"}));
 }
 
 // ---- "colorspec" ----

@@ -21,7 +21,7 @@ namespace {
 
 // What the signal handler removes when a run is interrupted while an archive folder exists.
 // Fixed buffers, because the handler may only make async-signal-safe calls.
-char g_link_paths[2][PATH_MAX];
+char g_link_paths[3][PATH_MAX];
 char g_folder_path[PATH_MAX];
 volatile sig_atomic_t g_cleanup_armed = 0;
 constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
@@ -31,6 +31,7 @@ void RemoveFolderAndReraise(int signal_number) {
   if (g_cleanup_armed) {
     unlink(g_link_paths[0]);
     unlink(g_link_paths[1]);
+    unlink(g_link_paths[2]);
     rmdir(g_folder_path);
   }
   ::signal(signal_number, SIG_DFL);
@@ -43,9 +44,10 @@ bool CopyPath(const std::string& path, char* buffer) {
   return true;
 }
 
-void ArmCleanup(const std::string& folder, const std::string& first, const std::string& second) {
+void ArmCleanup(const std::string& folder, const std::string& first, const std::string& second,
+                const std::string& third) {
   if (!CopyPath(folder, g_folder_path) || !CopyPath(first, g_link_paths[0]) ||
-      !CopyPath(second, g_link_paths[1])) {
+      !CopyPath(second, g_link_paths[1]) || !CopyPath(third, g_link_paths[2])) {
     return;
   }
   g_cleanup_armed = 1;
@@ -114,9 +116,16 @@ std::unique_ptr<ArchiveFolder> ArchiveFolder::Create(const std::string& library,
     return nullptr;
   }
   std::unique_ptr<ArchiveFolder> folder(new ArchiveFolder(pattern));
-  ArmCleanup(folder->folder_, folder->LibraryPath(), folder->ArchivePath());
+  ArmCleanup(folder->folder_, folder->LibraryPath(), folder->ArchivePath(),
+             folder->DeviceLinkPath());
   fs::create_symlink(library_target, folder->LibraryPath(), code);
   if (!code) fs::create_symlink(archive_target, folder->ArchivePath(), code);
+  // The library looks for its device link library beside itself, so it follows the library
+  // into the folder when there is one.
+  const fs::path device_link = DeviceLinkPathFor(library_target.string());
+  if (!code && !device_link.empty() && fs::exists(device_link)) {
+    fs::create_symlink(device_link, folder->DeviceLinkPath(), code);
+  }
   if (code) {
     *error = "cannot link the library and archive in " + pattern + ": " + code.message();
     return nullptr;
@@ -129,6 +138,7 @@ ArchiveFolder::~ArchiveFolder() {
   std::error_code ignored;
   fs::remove(LibraryPath(), ignored);
   fs::remove(ArchivePath(), ignored);
+  fs::remove(DeviceLinkPath(), ignored);
   fs::remove(folder_, ignored);
   DisarmCleanup();
 }
@@ -141,6 +151,11 @@ std::string DefaultLibraryPath() {
   const fs::path built = self.parent_path().parent_path() / "lib" / "libvomelqcd.so";
   if (fs::exists(built, code)) return built.string();
   return (self.parent_path() / CAPSDB_LIBDIR_FROM_BINDIR / "libvomelqcd.so").lexically_normal().string();
+}
+
+std::string DeviceLinkPathFor(const std::string& library) {
+  if (library.size() < 5) return {};
+  return library.substr(0, library.size() - 5) + "cb.so";
 }
 
 std::string ArchivePathFor(const std::string& library) {

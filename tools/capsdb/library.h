@@ -2,8 +2,9 @@
 // eighteen CDB_ functions. Library owns the loaded module and unloads it when destroyed, so
 // every object and record taken from it must be released first. ArchiveFolder owns a private
 // temporary folder that pairs a library with another archive under the names the archive rule
-// expects; it removes the folder when destroyed, or when SIGHUP, SIGINT, SIGPIPE or SIGTERM ends
-// the run first. One archive folder exists at a time.
+// expects, with the device link library beside it when the library has one; it removes the
+// folder when destroyed, or when SIGHUP, SIGINT, SIGPIPE or SIGTERM ends the run first. One
+// archive folder exists at a time.
 #ifndef CAPSDB_TOOLS_CAPSDB_LIBRARY_H_
 #define CAPSDB_TOOLS_CAPSDB_LIBRARY_H_
 
@@ -64,8 +65,9 @@ class Library {
 
 class ArchiveFolder {
  public:
-  // A new folder holding the links libvomelqcd.so -> library and libvomelqcd.psz -> archive;
-  // null, with a message, when the archive is not a readable file or the folder cannot be made.
+  // A new folder holding the links libvomelqcd.so -> library and libvomelqcd.psz -> archive,
+  // and libvomelqcb.so -> the library's device link library when that exists; null, with a
+  // message, when the archive is not a readable file or the folder cannot be made.
   static std::unique_ptr<ArchiveFolder> Create(const std::string& library,
                                                const std::string& archive, std::string* error);
   ~ArchiveFolder();
@@ -74,6 +76,7 @@ class ArchiveFolder {
 
   std::string LibraryPath() const { return folder_ + "/libvomelqcd.so"; }
   std::string ArchivePath() const { return folder_ + "/libvomelqcd.psz"; }
+  std::string DeviceLinkPath() const { return folder_ + "/libvomelqcb.so"; }
 
  private:
   explicit ArchiveFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -83,6 +86,9 @@ class ArchiveFolder {
 
 // ../lib/libvomelqcd.so beside the running executable's folder; empty when it cannot be found.
 std::string DefaultLibraryPath();
+// The library's device link library: the last five characters ("cd.so") replaced by "cb.so";
+// empty for a shorter path.
+std::string DeviceLinkPathFor(const std::string& library);
 // The library's archive: the last ".so" of the path, without a version suffix, replaced by
 // ".psz"; or the path unchanged.
 std::string ArchivePathFor(const std::string& library);

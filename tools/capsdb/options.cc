@@ -39,6 +39,8 @@ const char kUsage[] =
     "  rcf MODEL          prints the stored customisation document\n"
     "  rcf-remove MODEL   removes the stored customisation document\n"
     "  update MODEL       refreshes the object from the printer and reports the result\n"
+    "                     (with the stand-in companion libraries, --printer names a printer\n"
+    "                     scenario file, e.g. samples/printers/same_model_bidi.json)\n"
     "  lint ARCHIVE.psz | FILE.psd...\n"
     "                     checks descriptions for faults the library skips quietly; files are\n"
     "                     read with InnerData.psd and their .chk files from beside them.\n"

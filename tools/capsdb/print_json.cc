@@ -118,6 +118,9 @@ Json::Value State(const ItemState& state) {
   object["value"] = state.value;
   object["hidden"] = state.hidden;
   object["constrained"] = state.constrained;
+  Json::Value names(Json::objectValue);
+  for (const auto& [option, name] : state.display_names) names[option] = name;
+  object["displayNames"] = names;
   return object;
 }
 

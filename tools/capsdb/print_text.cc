@@ -2,6 +2,7 @@
 // reasons on indented lines below it.
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "explain.h"
@@ -113,6 +114,16 @@ std::string StateChange(const ItemState& before, const ItemState& after) {
   if (before.constrained != after.constrained) {
     parts.push_back(std::string("constrained ") + YesNo(before.constrained) + " -> " +
                     YesNo(after.constrained));
+  }
+  // Options whose display name appeared, changed or went, in option-name order.
+  std::map<std::string, std::pair<std::string, std::string>> names;
+  for (const auto& [option, name] : before.display_names) names[option].first = name;
+  for (const auto& [option, name] : after.display_names) names[option].second = name;
+  for (const auto& [option, pair] : names) {
+    if (pair.first != pair.second) {
+      parts.push_back("display name of " + option + " " + Shown(pair.first) + " -> " +
+                      Shown(pair.second));
+    }
   }
   return Joined(parts, ", ");
 }

@@ -5,7 +5,11 @@ namespace capsdb::tool {
 namespace {
 
 ItemState StateOf(const ItemView& item) {
-  return {item.current_value, item.hidden, item.constrained};
+  ItemState state{item.current_value, item.hidden, item.constrained, {}};
+  for (const OptionView& option : item.options) {
+    if (!option.display_name.empty()) state.display_names[option.name] = option.display_name;
+  }
+  return state;
 }
 
 }  // namespace

@@ -113,8 +113,12 @@ struct ItemState {
   std::string value;
   bool hidden = false;
   bool constrained = false;
+  // Option name -> display name, for the options that have one (an update names custom media
+  // types this way).
+  std::map<std::string, std::string> display_names;
   bool operator==(const ItemState& other) const {
-    return value == other.value && hidden == other.hidden && constrained == other.constrained;
+    return value == other.value && hidden == other.hidden && constrained == other.constrained &&
+           display_names == other.display_names;
   }
 };
 

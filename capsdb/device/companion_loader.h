@@ -1,0 +1,33 @@
+// Opens the companion libraries (the device link library and the device-management client) and
+// hands out their symbols. The default opener is the dynamic loader; tests install an opener of
+// their own so that the device classes run against in-process function tables.
+#ifndef CAPSDB_DEVICE_COMPANION_LOADER_H_
+#define CAPSDB_DEVICE_COMPANION_LOADER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace capsdb {
+
+// One opened companion library; closed when destroyed.
+class CompanionLibrary {
+ public:
+  virtual ~CompanionLibrary() = default;
+  // The address of an exported function, or null.
+  virtual void* Symbol(const char* name) const = 0;
+};
+
+// Opens the library at |path| (a full path, or a bare name for the loader's search); null when it
+// cannot be opened.
+using CompanionOpener = std::function<std::unique_ptr<CompanionLibrary>(const std::string& path)>;
+
+std::unique_ptr<CompanionLibrary> OpenCompanionLibrary(const std::string& path);
+
+// Test seam: replaces the dynamic loader for every later open in the process; an empty opener
+// restores it. Not for concurrent use with updates on other threads.
+void SetCompanionOpenerForTesting(CompanionOpener opener);
+
+}  // namespace capsdb
+
+#endif  // CAPSDB_DEVICE_COMPANION_LOADER_H_
