@@ -47,6 +47,8 @@ class XmlElement {
   XmlElement NextSiblingElement() const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
+  // Tells elements apart, for use as a map key; null for a null view.
+  const void* Identity() const { return node_; }
 
  private:
   friend class XmlDocument;
