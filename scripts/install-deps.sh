@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
-          libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib)
+          libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib
+          clang-14 libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

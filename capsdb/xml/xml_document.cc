@@ -137,8 +137,10 @@ bool AppendExpanded(const xmlDoc* doc, const xmlNode* list, size_t depth, size_t
 // that every later read, XPath predicates included, sees plain text. False when the values would
 // grow beyond the document's expansion budget, or memory ran out.
 bool SubstituteAttributeEntities(xmlDoc* tree, size_t document_bytes) {
-  size_t budget = std::min(limits::kMaxAttributeExpansionBytes,
-                           document_bytes * limits::kAttributeExpansionFactor);
+  size_t budget =
+      document_bytes > limits::kMaxAttributeExpansionBytes / limits::kAttributeExpansionFactor
+          ? limits::kMaxAttributeExpansionBytes
+          : document_bytes * limits::kAttributeExpansionFactor;
   xmlNode* const root = xmlDocGetRootElement(tree);
   std::string value;
   for (xmlNode* node = root; node != nullptr;) {
