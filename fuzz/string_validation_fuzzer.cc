@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CharacterCheck(value, limit.chartype);
   ValueCheck(value, limit, strict);
   std::u16string shortened = value;
-  if (Shorten(&shortened, limit) && shortened.size() >= value.size()) __builtin_trap();
+  // A negative max fits nothing, so even an empty value counts as shortened then.
+  if (Shorten(&shortened, limit) && limit.maxLength >= 0 && shortened.size() >= value.size()) {
+    __builtin_trap();
+  }
   for (int code_page : kCodePages) {
     std::string bytes;
     std::u16string back;
