@@ -99,6 +99,17 @@ TEST(MultiItemJsonSet, OnlyStringMembersOfAnObjectRootAreSet) {
       {u"{\"missing\": \"1\", \"a\": \"\"}", {u"set a= mode 1"}},
       // Comments are allowed.
       {u"// leading\n{ /* inner */ \"a\": \"1\" // trailing\n}", {u"set a=1 mode 1"}},
+      // Text after the root makes the whole text something other than JSON.
+      {u"{\"a\": \"6\"} xyz", {}},
+      {u"{\"a\": \"6\"} {\"b\": \"7\"}", {}},
+      // A C caller would read "9" back: names and values with a zero unit are refused.
+      {u"{\"a\": \"9\\u0000zz\", \"z\": \"k\"}", {u"set z=k mode 1"}},
+      {u"{\"a\\u0000b\": \"1\", \"b\": \"2\"}", {u"set b=2 mode 1"}},
+      // Nesting beyond the depth bound refuses the whole text.
+      {u"{\"a\": \"1\", \"d\": " + std::u16string(100, u'[') + std::u16string(100, u']') + u"}",
+       {}},
+      {u"{\"a\": \"1\", \"d\": " + std::u16string(10, u'[') + std::u16string(10, u']') + u"}",
+       {u"set a=1 mode 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.json));
@@ -148,6 +159,8 @@ TEST(MultiItemJsonReset, StringElementsOfAnArrayOrObjectNameTheItems) {
       {u"/* the caller's list */ [\"a\"]", {u"reset a"}},
       {u"not json", {}},
       {u"null", {}},
+      {u"[\"a\"] [\"b\"]", {}},
+      {u"[\"b\\u0000\", \"a\"]", {u"reset a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.json));

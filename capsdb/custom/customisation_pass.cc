@@ -1,8 +1,8 @@
 #include "capsdb/custom/customisation_pass.h"
 
-#include "capsdb/items/attribute_item.h"
 #include "capsdb/custom/feature_lock_applier.h"
 #include "capsdb/custom/rcf_customizer.h"
+#include "capsdb/items/attribute_item.h"
 
 namespace capsdb {
 

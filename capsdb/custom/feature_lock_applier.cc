@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <tuple>
 
 #include "capsdb/items/feature_lock.h"
 
@@ -12,21 +14,36 @@ bool FeatureLockApplier::ApplyFeatureLocks(ItemTable* model, std::string_view do
   loginName_ = loginName;
   std::unique_ptr<RcfReader> reader = RcfReader::Create(document);
   if (!reader) return false;
-  const RcfQuery items(u"/rcf/featurelock/item");
-  const std::vector<ElementRecord> elements = reader->SelectNodes(items);
+  const std::vector<ElementRecord> elements =
+      reader->SelectNodes(RcfQuery(u"/rcf/featurelock/item"));
+  const RcfReader::Pools pickones =
+      reader->PoolChildren({u"featurelock", u"item"}, {u"name"}, u"pickone");
+  // A repeated name whose item is missing, already locked, or refused the same lock before
+  // would come out the same again: skipping it keeps many repeats linear.
+  std::set<std::tuple<std::u16string, bool, std::u16string>> refused;
   for (const ElementRecord& element : elements) {
     const std::u16string name = element.Attribute(u"name").Value();
-    ApplyFeatureLock(*reader, name, element, items.Where(u"name", name), model);
+    CapsItem* item = model ? model->find(name) : nullptr;
+    if (!item || item->Underlying()->lock()) continue;
+    const OptionalText fixValue = element.Attribute(u"fixvalue");
+    auto key = std::make_tuple(name, fixValue.IsPresent(), fixValue.Value());
+    if (refused.count(key) != 0) continue;
+    ApplyFeatureLock(pickones.Find({name}), name, element, model);
+    if (!item->Underlying()->lock()) refused.insert(std::move(key));
   }
   return !elements.empty();
 }
 
-void FeatureLockApplier::ApplyFeatureLock(const RcfReader& reader, const std::u16string& itemName,
-                                          const ElementRecord& element, const RcfQuery& query,
-                                          ItemTable* model) {
+void FeatureLockApplier::ApplyFeatureLock(const std::vector<XmlElement>& pickones,
+                                          const std::u16string& itemName,
+                                          const ElementRecord& element, ItemTable* model) {
   const OptionalText fixValue = element.Attribute(u"fixvalue");
   std::u16string fixedValue = fixValue.Value();
-  std::vector<std::u16string> allowedNames = CollectPickoneNames(reader, query);
+  std::vector<std::u16string> allowedNames;
+  allowedNames.reserve(pickones.size());
+  for (const XmlElement& pickone : pickones) {
+    allowedNames.push_back(pickone.Attribute(u"name").Value());
+  }
   CapsItem* item = model ? model->find(itemName) : nullptr;
   if (!item) return;
   fixedValue = SubstituteLoginName(fixedValue);
@@ -41,15 +58,6 @@ void FeatureLockApplier::ApplyFeatureLock(const RcfReader& reader, const std::u1
   if (!item->AttachLock(std::move(lock))) return;
   // Wrappers pass the lock on, so it rests on the innermost item.
   if (FeatureLock* attached = item->Underlying()->lock()) attached->Enforce(*item);
-}
-
-std::vector<std::u16string> FeatureLockApplier::CollectPickoneNames(const RcfReader& reader,
-                                                                    const RcfQuery& query) {
-  std::vector<std::u16string> names;
-  for (const ElementRecord& pickone : reader.SelectNodes(query.Child(u"pickone"))) {
-    names.push_back(pickone.Attribute(u"name").Value());
-  }
-  return names;
 }
 
 std::u16string FeatureLockApplier::SubstituteLoginName(const std::u16string& fixedValue) const {

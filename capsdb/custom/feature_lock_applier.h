@@ -20,14 +20,10 @@ class FeatureLockApplier {
   // item, whether or not any lock could be attached.
   bool ApplyFeatureLocks(ItemTable* model, std::string_view document,
                          const std::u16string& loginName);
-  // Locks one item. `query` selects every featurelock item of that name, so allowed names are
-  // pooled across them; the first lock attached to an item stays.
-  void ApplyFeatureLock(const RcfReader& reader, const std::u16string& itemName,
-                        const ElementRecord& element, const RcfQuery& query, ItemTable* model);
-  // The name attribute of every pickone child of the elements `query` selects, in document
-  // order.
-  static std::vector<std::u16string> CollectPickoneNames(const RcfReader& reader,
-                                                         const RcfQuery& query);
+  // Locks one item. `pickones` are the pickone children of every featurelock item of that
+  // name, so allowed names are pooled across them; the first lock attached to an item stays.
+  void ApplyFeatureLock(const std::vector<XmlElement>& pickones, const std::u16string& itemName,
+                        const ElementRecord& element, ItemTable* model);
 
  private:
   // A fixed value with "@" is a login-name reference: "@loginname" stands for the login user

@@ -1,6 +1,8 @@
 #include "capsdb/custom/rcf_customizer.h"
 
+#include <map>
 #include <memory>
+#include <set>
 
 #include "capsdb/items/attribute_item.h"
 #include "capsdb/items/range_item.h"
@@ -32,45 +34,56 @@ bool RcfCustomizer::ApplyDeviceSettings(ItemTable* model, std::string_view docum
                                         const std::u16string& driverName) {
   std::unique_ptr<RcfReader> reader = RcfReader::Create(document);
   if (!reader || !model) return false;
-  const RcfQuery sections(u"/rcf/devicesettings");
-  bool applied = false;
-  for (const ElementRecord& section : reader->SelectNodes(sections)) {
+  const RcfReader::Pools entries =
+      reader->PoolChildren({u"devicesettings"}, {u"independent", u"drivername"}, u"item");
+  // Sections with the same pair of values pool their items, so each of them applies the same
+  // items; applying them once, at the last such section, leaves the same defaults behind in time
+  // linear in the document.
+  std::vector<std::vector<std::u16string>> applying;
+  std::map<std::vector<std::u16string>, size_t> last;
+  for (const ElementRecord& section : reader->SelectNodes(RcfQuery(u"/rcf/devicesettings"))) {
     const std::u16string independent = AttributeValue(section, u"independent");
     const std::u16string driver = AttributeValue(section, u"drivername");
     if (independent != u"yes" && !(independent == u"no" && driver == driverName)) continue;
-    applied = true;
-    const RcfQuery entries =
-        sections.Where(u"independent", independent).Where(u"drivername", driver).Child(u"item");
-    for (const ElementRecord& entry : reader->SelectNodes(entries)) {
-      if (CapsItem* item = model->find(AttributeValue(entry, u"name"))) {
-        item->SetDefaultValue(AttributeValue(entry, u"value"));
+    last[{independent, driver}] = applying.size();
+    applying.push_back({independent, driver});
+  }
+  for (size_t i = 0; i < applying.size(); ++i) {
+    if (last[applying[i]] != i) continue;
+    for (const XmlElement& entry : entries.Find(applying[i])) {
+      if (CapsItem* item = model->find(entry.Attribute(u"name").Value())) {
+        item->SetDefaultValue(entry.Attribute(u"value").Value());
       }
     }
   }
-  return applied;
+  return !applying.empty();
 }
 
 bool RcfCustomizer::ApplyModifyItems(ItemTable* model, std::string_view document) {
   std::unique_ptr<RcfReader> reader = RcfReader::Create(document);
   if (!reader || !model) return false;
-  const RcfQuery items(u"/rcf/modifyitem/item");
-  const std::vector<ElementRecord> elements = reader->SelectNodes(items);
+  const std::vector<ElementRecord> elements =
+      reader->SelectNodes(RcfQuery(u"/rcf/modifyitem/item"));
+  const RcfReader::Pools strings =
+      reader->PoolChildren({u"modifyitem", u"item"}, {u"name"}, u"string");
+  // Every modify item of a name applies the first string child of them all: once is enough.
+  std::set<std::u16string> done;
   for (const ElementRecord& element : elements) {
     const std::u16string name = AttributeValue(element, u"name");
+    if (!done.insert(name).second) continue;
     CapsItem* item = model->find(name);
     // Plug-in string items keep the limits their plug-in gives them.
     if (!item || item->TypeName() != u"string" || item->IsPluginItem()) continue;
-    auto* strings = dynamic_cast<StringItem*>(item->Underlying());
-    if (!strings) continue;
-    const std::vector<ElementRecord> limits =
-        reader->SelectNodes(items.Where(u"name", name).Child(u"string"));
+    auto* stringItem = dynamic_cast<StringItem*>(item->Underlying());
+    if (!stringItem) continue;
+    const std::vector<XmlElement>& limits = strings.Find({name});
     if (limits.empty()) continue;
-    const ElementRecord& limit = limits.front();
+    const XmlElement& limit = limits.front();
     const OptionalText min = limit.Attribute(u"min");
     const OptionalText max = limit.Attribute(u"max");
     const OptionalText chartype = limit.Attribute(u"chartype");
     const OptionalText required = limit.Attribute(u"required");
-    for (const auto& record : strings->mutableLimits()) {
+    for (const auto& record : stringItem->mutableLimits()) {
       StringLimitInfo info = record->info;
       if (min.IsPresent()) info.minLength = ParseDecimal(min.Value());
       if (max.IsPresent()) info.maxLength = ParseDecimal(max.Value());
@@ -127,7 +140,13 @@ bool RcfCustomizer::ApplyPopupBeforePrint(ItemTable* model, std::string_view doc
   for (const ElementRecord& section : sections) {
     if (AttributeValue(section, u"type") == u"authentications") authentication = true;
   }
-  for (const ElementRecord& section : sections) {
+  // Sections of one type pool their items, so each applies the same configuration: it is
+  // applied once, at the last section of the type, which keeps repeats linear.
+  const RcfReader::Pools pools = reader->PoolChildren({u"popupbeforeprint"}, {u"type"}, u"item");
+  std::map<std::u16string, size_t> lastOfType;
+  for (size_t i = 0; i < sections.size(); ++i) lastOfType[AttributeValue(sections[i], u"type")] = i;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const ElementRecord& section = sections[i];
     const std::u16string type = AttributeValue(section, u"type");
     // Authentication at the printer replaces single sign-on.
     if (type == u"singlesignon" && authentication) continue;
@@ -145,7 +164,7 @@ bool RcfCustomizer::ApplyPopupBeforePrint(ItemTable* model, std::string_view doc
     for (const PopupField* field : fields) {
       CreatePopupFieldItems(model, field->field, field->displayMode, field->storeFlag);
     }
-    ApplyPopupSection(*reader, model, type);
+    if (lastOfType[type] == i) ApplyPopupItems(pools.Find({type}), model, type);
   }
 
   if (!popupFlag) {
@@ -168,11 +187,16 @@ void RcfCustomizer::CreatePopupFieldItems(ItemTable* model, const std::u16string
 
 bool RcfCustomizer::ApplyPopupSection(const RcfReader& reader, ItemTable* model,
                                       const std::u16string& type) {
-  const RcfQuery items = RcfQuery(kPopupSections).Where(u"type", type).Child(u"item");
-  for (const ElementRecord& element : reader.SelectNodes(items)) {
-    const std::u16string field = AttributeValue(element, u"name");
-    const std::u16string display = AttributeValue(element, u"defaultstring");
-    const std::u16string store = AttributeValue(element, u"store");
+  return ApplyPopupItems(
+      reader.PoolChildren({u"popupbeforeprint"}, {u"type"}, u"item").Find({type}), model, type);
+}
+
+bool RcfCustomizer::ApplyPopupItems(const std::vector<XmlElement>& items, ItemTable* model,
+                                    const std::u16string& type) {
+  for (const XmlElement& element : items) {
+    const std::u16string field = element.Attribute(u"name").Value();
+    const std::u16string display = element.Attribute(u"defaultstring").Value();
+    const std::u16string store = element.Attribute(u"store").Value();
     SetPopupDisplay(display, model, DisplayItemName(field));
     SetPopupStore(store, model, StoreItemName(field));
     // The document server fields follow the job's own password and file name.

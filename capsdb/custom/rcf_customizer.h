@@ -51,6 +51,9 @@ class RcfCustomizer {
   };
 
   void BuildPopupTable();
+  // ApplyPopupSection for the pooled item elements of the sections of that type.
+  bool ApplyPopupItems(const std::vector<XmlElement>& items, ItemTable* model,
+                       const std::u16string& type);
   std::vector<const PopupField*> FieldsOf(const std::u16string& group) const;
   // Sets the field item as its display item says; false when that did not work out.
   bool PrefillField(ItemTable* model, const PopupField& field);

@@ -7,6 +7,7 @@
 #ifndef CAPSDB_CUSTOM_RCF_READER_H_
 #define CAPSDB_CUSTOM_RCF_READER_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,23 @@ class RcfReader {
   // The matching elements in document order; empty for a query that is not selectable or that
   // the XPath engine refuses.
   std::vector<ElementRecord> SelectNodes(const RcfQuery& query) const;
+
+  // What the queries /rcf/<path>[@key1='v1']...[@keyN='vN']/<child> select, for every tuple of
+  // values at once, in one walk of the document: sections that repeat the same values pool
+  // their children, and a query per section would cost time quadratic in the repeats. The
+  // elements point into this reader's document.
+  class Pools {
+   public:
+    // The children the query narrowed by these values selects, in document order; empty when a
+    // value cannot be quoted into a query.
+    const std::vector<XmlElement>& Find(const std::vector<std::u16string>& values) const;
+
+   private:
+    friend class RcfReader;
+    std::map<std::vector<std::u16string>, std::vector<XmlElement>> pools_;
+  };
+  Pools PoolChildren(const std::vector<std::u16string_view>& path,
+                     const std::vector<std::u16string_view>& keys, std::u16string_view child) const;
 
  private:
   explicit RcfReader(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) {}

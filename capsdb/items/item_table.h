@@ -14,7 +14,7 @@
 
 namespace capsdb {
 
-class ItemTable : public ItemValues {
+class ItemTable final : public ItemValues {
  public:
   ItemTable() = default;
   ItemTable(const ItemTable&) = delete;

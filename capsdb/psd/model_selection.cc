@@ -7,8 +7,7 @@ namespace capsdb {
 
 std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
                                                const std::u16string& model) {
-  // Copied: reading entries must not disturb the list being walked.
-  const std::vector<std::u16string> names = archive.EntryNames();
+  const std::vector<std::u16string>& names = archive.EntryNames();
   std::string bytes;
   for (const std::u16string& name : names) {
     if (!archive.ReadEntry(name, &bytes)) continue;

@@ -64,7 +64,11 @@ bool PsdReader::ReadXml(DescriptionArchive& archive, const std::u16string& model
   std::unique_ptr<PsdDocument> inner = OpenInnerDocument(archive);
   if (!inner) return false;
   IndexedSource source(found->document->Document(), &inner->Document(), model);
-  XmlDescriptionReader<IndexedSource>(source, table).Read();
+  try {
+    XmlDescriptionReader<IndexedSource>(source, table).Read();
+  } catch (const SelectionBudgetExceeded&) {
+    return false;
+  }
   *checkFailed = found->checkFailed;
   WriteCache(dataStore_, model, found->entryName, found->psdhash, found->checkFailed, *table);
   return true;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "capsdb/base/platform.h"
@@ -14,7 +16,8 @@ namespace {
 
 constexpr unsigned kChunkBytes = 2048;
 constexpr uLong kDosDirectoryAttribute = 0x10;
-constexpr int kCaseInsensitive = 2;  // minizip's iCaseSensitivity: ASCII letters fold
+// minizip cannot locate a name this long or longer; the index keeps that behaviour.
+constexpr size_t kMaxLocatableName = 256;
 
 std::u16string NormaliseEntryName(std::u16string_view name) {
   std::u16string normalised(name);
@@ -27,6 +30,16 @@ std::u16string NormaliseEntryName(std::u16string_view name) {
   return normalised;
 }
 
+// The key under which a name is found: ASCII letters fold, as in minizip's case-insensitive
+// comparison, and a stored zero ends the name, as it does for minizip's C strings.
+std::string IndexKey(std::string name) {
+  name.resize(strnlen(name.data(), name.size()));
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 }  // namespace
 
 std::unique_ptr<DescriptionArchive> DescriptionArchive::Open(const std::u16string& path) {
@@ -35,15 +48,20 @@ std::unique_ptr<DescriptionArchive> DescriptionArchive::Open(const std::u16strin
   return Open(native_path);
 }
 
-std::unique_ptr<DescriptionArchive> DescriptionArchive::Open(const std::string& native_path) {
-  std::unique_ptr<DescriptionArchive> archive(new DescriptionArchive());
+std::unique_ptr<DescriptionArchive> DescriptionArchive::Open(const std::string& native_path,
+                                                             ArchiveBudget budget) {
+  std::unique_ptr<DescriptionArchive> archive(new DescriptionArchive(budget));
   if (!archive->OpenFile(native_path)) return nullptr;
+  archive->IndexEntries();
   return archive;
 }
 
 bool DescriptionArchive::OpenFile(const std::string& native_path) {
   // A path with an embedded zero would open a different, shorter path.
   if (native_path.empty() || native_path.find('\0') != std::string::npos) return false;
+  // Opening a FIFO waits for a writer, and a device may never end: only regular files qualify.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(native_path, error)) return false;
   archive_ = unzOpen64(native_path.c_str());
   return archive_ != nullptr;
 }
@@ -54,18 +72,32 @@ DescriptionArchive::~DescriptionArchive() {
   unzClose(archive_);
 }
 
-const std::vector<std::u16string>& DescriptionArchive::EntryNames() {
-  if (!names_listed_) {
-    std::set<std::u16string> names;
-    for (int status = unzGoToFirstFile(archive_); status == UNZ_OK;
-         status = unzGoToNextFile(archive_)) {
-      std::u16string name = CurrentEntryName();
-      if (!name.empty()) names.insert(std::move(name));
+void DescriptionArchive::IndexEntries() {
+  std::set<std::u16string> names;
+  size_t count = 0;
+  for (int status = unzGoToFirstFile(archive_);
+       status == UNZ_OK && count < limits::kMaxArchiveEntries;
+       status = unzGoToNextFile(archive_), ++count) {
+    unz_file_info64 info;
+    unz64_file_pos position;
+    if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzGetFilePos64(archive_, &position) != UNZ_OK) {
+      continue;
     }
-    names_.assign(names.begin(), names.end());
-    names_listed_ = true;
+    std::string name(info.size_filename, '\0');
+    if (!name.empty() && unzGetCurrentFileInfo64(archive_, nullptr, name.data(), name.size(),
+                                                 nullptr, 0, nullptr, 0) != UNZ_OK) {
+      continue;
+    }
+    std::string key = IndexKey(name);
+    if (key.size() < kMaxLocatableName) {
+      index_.emplace(std::move(key), Position{position.pos_in_zip_directory, position.num_of_file});
+    }
+    std::u16string listed = CurrentEntryName();
+    if (!listed.empty()) names.insert(std::move(listed));
   }
-  return names_;
+  names_.assign(names.begin(), names.end());
+  unzGoToFirstFile(archive_);
 }
 
 std::u16string DescriptionArchive::CurrentEntryName() const {
@@ -95,30 +127,50 @@ bool DescriptionArchive::ReadEntry(std::u16string_view name, std::string* out) {
       narrow.find('\0') != std::string::npos) {
     return false;
   }
-  if (unzLocateFile(archive_, narrow.c_str(), kCaseInsensitive) != UNZ_OK) return false;
+  auto found = index_.find(IndexKey(std::move(narrow)));
+  if (found == index_.end()) return false;
+  const unz64_file_pos position{found->second.directoryOffset, found->second.entryNumber};
+  if (unzGoToFilePos64(archive_, &position) != UNZ_OK) return false;
   if (unzOpenCurrentFile(archive_) != UNZ_OK) return false;
+  const bool intact = Inflate(out);
+  // Closing is where minizip compares the CRC of everything read with the recorded one.
+  const bool checked = unzCloseCurrentFile(archive_) == UNZ_OK;
+  if (intact && checked) return true;
+  // Half a document, or one that is not what was stored, is no use to any reader.
+  out->clear();
+  out->shrink_to_fit();
+  return false;
+}
 
+bool DescriptionArchive::Inflate(std::string* out) {
+  const size_t allowed = std::min(budget_.entryBytes, budget_.totalBytes);
   unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
-    out->reserve(static_cast<size_t>(std::min<ZPOS64_T>(info.uncompressed_size, kMaxEntryBytes)));
+  if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return false;
   }
-  // A read error means corrupt data; half a document is no use to any reader, so the entry
-  // counts as unreadable. A CRC mismatch only shows when closing, and is not checked.
+  // The recorded size may lie low, never usefully high: an entry that says it is too big is not
+  // inflated at all.
+  if (info.uncompressed_size > allowed) return false;
+  out->reserve(static_cast<size_t>(info.uncompressed_size));
+  char chunk[kChunkBytes];
   bool intact = true;
   for (;;) {
-    if (out->size() > kMaxEntryBytes) {
-      intact = false;
-      break;
-    }
-    const size_t filled = out->size();
-    out->resize(filled + kChunkBytes);
-    const int read = unzReadCurrentFile(archive_, out->data() + filled, kChunkBytes);
-    out->resize(filled + static_cast<size_t>(std::max(read, 0)));
+    const int read = unzReadCurrentFile(archive_, chunk, kChunkBytes);
     if (read < 0) intact = false;
     if (read <= 0) break;
+    // The bound is checked before the buffer grows, and growth stops at it, so the buffer never
+    // reserves more than allowed.
+    const size_t length = static_cast<size_t>(read);
+    if (length > allowed - out->size()) {
+      budget_.totalBytes -= std::min(budget_.totalBytes, out->size() + length);
+      return false;
+    }
+    if (out->size() + length > out->capacity()) {
+      out->reserve(std::min(allowed, std::max(out->capacity() * 2, out->size() + length)));
+    }
+    out->append(chunk, length);
   }
-  unzCloseCurrentFile(archive_);
-  if (!intact) out->clear();
+  budget_.totalBytes -= out->size();
   return intact;
 }
 

@@ -1,52 +1,71 @@
 // DescriptionArchive: read access to the ZIP file that holds the description documents
 // (minizip underneath). The object owns the open archive and closes it when destroyed; entries are
 // opened and closed within ReadEntry. Entry names cross the ZIP layer in the thread's ANSI code
-// page. One archive is used by one thread at a time.
+// page. The central directory is read once, at opening, into a sorted name list and a lookup
+// index. One archive serves one load: its reads share one inflation budget. One archive is used
+// by one thread at a time.
 #ifndef CAPSDB_XML_DESCRIPTION_ARCHIVE_H_
 #define CAPSDB_XML_DESCRIPTION_ARCHIVE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "capsdb/base/limits.h"
 
 namespace capsdb {
 
+// Inflated bytes one open archive may produce: per entry and in all (limits.h).
+struct ArchiveBudget {
+  size_t entryBytes = limits::kMaxEntryBytes;
+  size_t totalBytes = limits::kMaxLoadBytes;
+};
+
 class DescriptionArchive {
  public:
-  // Entries that would inflate beyond this are treated as unreadable rather than exhausting
-  // memory; real descriptions are a few megabytes at most.
-  static constexpr size_t kMaxEntryBytes = size_t{256} << 20;
-
-  // The opened archive, or null when the file is missing or not a ZIP archive. The path is
-  // converted to the thread's ANSI code page.
+  // The opened archive, or null when the path is not a regular file (a FIFO would block) or not
+  // a ZIP archive. The path is converted to the thread's ANSI code page.
   static std::unique_ptr<DescriptionArchive> Open(const std::u16string& path);
   // The same for a path already in the file system's own bytes, as the platform layer gives the
   // module path; nothing is converted.
-  static std::unique_ptr<DescriptionArchive> Open(const std::string& native_path);
+  static std::unique_ptr<DescriptionArchive> Open(const std::string& native_path,
+                                                  ArchiveBudget budget = ArchiveBudget());
 
   ~DescriptionArchive();
   DescriptionArchive(const DescriptionArchive&) = delete;
   DescriptionArchive& operator=(const DescriptionArchive&) = delete;
 
-  // The names of all file entries, sorted by code unit, directories left out. Listed once, on the
-  // first call; the position within the archive moves while listing.
-  const std::vector<std::u16string>& EntryNames();
+  // The names of all file entries, sorted by code unit, directories left out.
+  const std::vector<std::u16string>& EntryNames() const { return names_; }
   // The entry's uncompressed bytes in *out. "\" counts as "/", a leading "./" or "/" is dropped
-  // and ASCII letters match either case. False with *out empty when the entry is missing, cannot
-  // be opened, or its data turn out corrupt while inflating.
+  // and ASCII letters match either case; of several matching entries the first in the directory
+  // counts. False with *out empty when the entry is missing or cannot be opened, when its data
+  // turn out corrupt or fail their CRC, or when it would inflate beyond what is left of the
+  // budget (which it then uses up as far as it got).
   bool ReadEntry(std::u16string_view name, std::string* out);
   // The name of the entry the archive is positioned on; empty for a directory or on error.
   std::u16string CurrentEntryName() const;
 
  private:
-  DescriptionArchive() = default;
+  struct Position {
+    uint64_t directoryOffset;
+    uint64_t entryNumber;
+  };
+
+  explicit DescriptionArchive(ArchiveBudget budget) : budget_(budget) {}
   bool OpenFile(const std::string& native_path);
+  void IndexEntries();
+  bool Inflate(std::string* out);
 
   void* archive_ = nullptr;  // minizip's unzFile
-  bool names_listed_ = false;
+  ArchiveBudget budget_;
   std::vector<std::u16string> names_;
+  // Entry names as minizip compares them (cut at a stored zero, ASCII letters folded).
+  std::unordered_map<std::string, Position> index_;
 };
 
 }  // namespace capsdb

@@ -1,16 +1,20 @@
 #include "capsdb/xml/xml_document.h"
 
+#include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "capsdb/base/limits.h"
 #include "capsdb/base/platform.h"
 
 namespace capsdb {
@@ -97,6 +101,76 @@ std::u16string AttributeValue(const xmlAttr* attribute) {
   }
   XmlText value(xmlNodeListGetString(attribute->doc, children, 1));
   return FromXml(value.get());
+}
+
+// Appends the text of a node list with entity references replaced by their values, as
+// xmlNodeListGetString does, but in linear time and charged to *budget: every byte appended and
+// every reference followed costs one, so neither long nor empty entities repeated many times
+// come for free. False once the budget or the nesting bound is exceeded.
+bool AppendExpanded(const xmlDoc* doc, const xmlNode* list, size_t depth, size_t* budget,
+                    std::string* out) {
+  for (const xmlNode* node = list; node != nullptr; node = node->next) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (node->content == nullptr) continue;
+      const size_t length = std::strlen(reinterpret_cast<const char*>(node->content));
+      if (length > *budget) return false;
+      *budget -= length;
+      out->append(reinterpret_cast<const char*>(node->content), length);
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+      if (*budget == 0 || depth >= limits::kMaxEntityNesting) return false;
+      --*budget;
+      const xmlEntity* entity = xmlGetDocEntity(doc, node->name);
+      if (entity != nullptr) {
+        if (!AppendExpanded(doc, entity->children, depth + 1, budget, out)) return false;
+      } else if (node->content != nullptr) {
+        const size_t length = std::strlen(reinterpret_cast<const char*>(node->content));
+        if (length > *budget) return false;
+        *budget -= length;
+        out->append(reinterpret_cast<const char*>(node->content), length);
+      }
+    }
+  }
+  return true;
+}
+
+// Replaces the entity references in every attribute value of the tree by their text, once, so
+// that every later read, XPath predicates included, sees plain text. False when the values would
+// grow beyond the document's expansion budget, or memory ran out.
+bool SubstituteAttributeEntities(xmlDoc* tree, size_t document_bytes) {
+  size_t budget =
+      document_bytes > limits::kMaxAttributeExpansionBytes / limits::kAttributeExpansionFactor
+          ? limits::kMaxAttributeExpansionBytes
+          : document_bytes * limits::kAttributeExpansionFactor;
+  xmlNode* const root = xmlDocGetRootElement(tree);
+  std::string value;
+  for (xmlNode* node = root; node != nullptr;) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttr* attribute = node->properties; attribute != nullptr;
+           attribute = attribute->next) {
+        xmlNode* children = attribute->children;
+        if (children == nullptr || (children->type == XML_TEXT_NODE && children->next == nullptr)) {
+          continue;
+        }
+        value.clear();
+        if (!AppendExpanded(tree, children, 0, &budget, &value)) return false;
+        xmlNode* text = xmlNewDocTextLen(tree, reinterpret_cast<const xmlChar*>(value.data()),
+                                         static_cast<int>(value.size()));
+        if (text == nullptr) return false;
+        xmlFreeNodeList(children);
+        text->parent = reinterpret_cast<xmlNode*>(attribute);
+        attribute->children = text;
+        attribute->last = text;
+      }
+      if (node->children != nullptr) {
+        node = node->children;
+        continue;
+      }
+    }
+    while (node != root && node->next == nullptr) node = node->parent;
+    if (node == root) break;
+    node = node->next;
+  }
+  return true;
 }
 
 const xmlAttr* FindAttribute(const xmlNode* element, std::u16string_view name,
@@ -283,6 +357,11 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
     tree_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr, kParseOptions);
   }
   cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
+  if (cursor_ != nullptr && !SubstituteAttributeEntities(tree_, bytes.size())) {
+    xmlFreeDoc(tree_);
+    tree_ = nullptr;
+    cursor_ = nullptr;
+  }
   if (cursor_ == nullptr) {
     // A tree without a root stays owned and is freed with the document.
     xmlResetLastError();

@@ -38,15 +38,17 @@ class XmlElement {
   // record of this element holds (the first attribute of that local name, in any namespace).
   OptionalText Attribute(std::u16string_view name) const;
   // The value V for which the XPath predicate [@name='V'] selects this element; absent when no
-  // value does. libxml2 compares only attributes outside any namespace, and pre-screens by a
-  // hash of the value's leading literal text, which skips entity references, so a value that
-  // starts with an entity reference can be absent here although Attribute() has it.
+  // value does. libxml2 compares only attributes outside any namespace. (Its pre-screen by a
+  // hash of the leading literal text is mirrored too; since loading substitutes entity
+  // references in attribute values, that text is the whole value.)
   OptionalText SelectableAttribute(std::u16string_view name) const;
   // The first child, or next sibling, that is an element; a null view when there is none.
   XmlElement FirstChildElement() const;
   XmlElement NextSiblingElement() const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
+  // Tells elements apart, for use as a map key; null for a null view.
+  const void* Identity() const { return node_; }
 
  private:
   friend class XmlDocument;
@@ -81,8 +83,10 @@ class XmlDocument final {
   // Every element the XPath 1.0 expression selects, in document order. Empty when nothing
   // matches, the result is not a node set, or the expression is invalid; never throws.
   std::vector<ElementRecord> Select(std::u16string_view xpath) const;
-  // Replaces any previous tree. A leading UTF-8 byte-order mark is skipped. False when parsing
-  // fails or there is no root element; libxml2's last error is then cleared and nothing printed.
+  // Replaces any previous tree. A leading UTF-8 byte-order mark is skipped. Entity references
+  // in attribute values are substituted here, once. False when parsing fails, there is no root
+  // element, or the substituted values would outgrow the expansion budget (limits.h);
+  // libxml2's last error is then cleared and nothing printed.
   bool LoadFromMemory(std::string_view bytes);
 
   // The root element, or a null view when nothing is loaded.

@@ -8,6 +8,11 @@
  * - Every string crossing this interface is zero-terminated UTF-16 (CDB_WCHAR).
  * - Strings and lists the library returns belong to the caller, stay valid after the object is
  *   released, and are freed only with CDB_ReleaseStream (strings) and CDB_ReleaseList (lists).
+ * - A string or list must not be read or written after it has been released: use after release
+ *   is misuse the library does not detect.
+ * - A string or list is released exactly once, and only the head of a list: releasing it a
+ *   second time, or releasing a record inside a list, is misuse the library does not detect.
+ * - A handle must not be used after CDB_ReleaseObject, nor released twice.
  * - A null result means "nothing": an unknown item, an empty list, or a contained failure.
  * - Records are tagged: the first 32-bit field holds four ASCII letters (CDB_TAG_*). All fields
  *   are 32-bit integers or pointers in a fixed order; on 32-bit x86 every size and offset matches

@@ -86,6 +86,17 @@ TEST(RcfReader, CreationNeedsAWellFormedDocument) {
       {"truncated", "<rcf><featurelock><item name=\"a\">", false},
       {"text", "featurelock", false},
       {"binary", std::string("\0\x01\x02\xff", 4), false},
+      // 20,000 references to a 100,000-byte entity in one value would expand to 2 GB.
+      {"attribute expansion over the budget",
+       "<!DOCTYPE rcf [<!ENTITY big \"" + std::string(100000, 'x') +
+           "\">]><rcf><devicesettings independent=\"yes\"><item name=\"copies\" value=\"" +
+           [] {
+             std::string references;
+             for (int i = 0; i < 20000; ++i) references += "&big;";
+             return references;
+           }() +
+           "\"/></devicesettings></rcf>",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RcfReader::Create(c.bytes) != nullptr, c.created) << c.label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -248,7 +249,7 @@ TEST_F(DescriptionArchiveTest, CorruptDataMidwayMakesTheEntryUnreadable) {
   EXPECT_EQ(bytes, "");
 }
 
-TEST_F(DescriptionArchiveTest, CrcMismatchAloneIsNotChecked) {
+TEST_F(DescriptionArchiveTest, CrcMismatchMakesTheEntryUnreadable) {
   const std::string data = "<psd version=\"1.0\"/>";
   const std::string path = PathOf("crc.psz");
   ASSERT_TRUE(WriteRawEntry(path, "crc.psd", StoredBlock(data, /*final_block=*/true),
@@ -266,9 +267,58 @@ TEST_F(DescriptionArchiveTest, CrcMismatchAloneIsNotChecked) {
 
   auto archive = DescriptionArchive::Open(path);
   ASSERT_TRUE(archive);
+  std::string bytes = "stale";
+  EXPECT_FALSE(archive->ReadEntry(u"crc.psd", &bytes));
+  EXPECT_EQ(bytes, "");
+}
+
+TEST_F(DescriptionArchiveTest, OnlyRegularFilesAreOpened) {
+  // Opening a FIFO for reading would wait for a writer forever.
+  const std::string fifo = PathOf("fifo.psz");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(DescriptionArchive::Open(fifo), nullptr);
+  EXPECT_EQ(DescriptionArchive::Open(std::string("/dev/zero")), nullptr);
+  // A symbolic link to a regular archive still opens.
+  ASSERT_TRUE(WriteZip(PathOf("real.psz"), {{"a.psd", "a"}}));
+  fs::create_symlink(PathOf("real.psz"), PathOf("link.psz"));
+  EXPECT_NE(DescriptionArchive::Open(PathOf("link.psz")), nullptr);
+}
+
+// Each lookup used to rescan the central directory: 10,000 entries read one by one took minutes.
+TEST_F(DescriptionArchiveTest, ManyEntriesAreEachFoundThroughOneIndex) {
+  constexpr int kEntries = 10000;
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i) entries.push_back({"e" + std::to_string(i) + ".psd", "x"});
+  entries.push_back({"E0.PSD", "shadowed"});  // the first entry of a name counts
+  auto archive = OpenZip(entries);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->EntryNames().size(), static_cast<size_t>(kEntries + 1));
   std::string bytes;
-  EXPECT_TRUE(archive->ReadEntry(u"crc.psd", &bytes));
-  EXPECT_EQ(bytes, data);
+  int found = 0;
+  for (int i = kEntries - 1; i >= 0; --i) {
+    const std::string name = "E" + std::to_string(i) + ".psd";
+    found += archive->ReadEntry(std::u16string(name.begin(), name.end()), &bytes) && bytes == "x";
+  }
+  EXPECT_EQ(found, kEntries);
+  EXPECT_FALSE(archive->ReadEntry(u"e10000.psd", &bytes));
+}
+
+TEST_F(DescriptionArchiveTest, EntriesBeyondTheBudgetAreUnreadable) {
+  const std::vector<ZipEntry> entries = {{"a", std::string(3000, 'a')},
+                                         {"b", std::string(3000, 'b')},
+                                         {"c", std::string(5000, 'c')},
+                                         {"d", std::string(100, 'd')}};
+  ASSERT_TRUE(WriteZip(PathOf("budget.psz"), entries));
+  auto archive = DescriptionArchive::Open(PathOf("budget.psz"), ArchiveBudget{4000, 6500});
+  ASSERT_TRUE(archive);
+  std::string bytes;
+  EXPECT_TRUE(archive->ReadEntry(u"a", &bytes));
+  EXPECT_FALSE(archive->ReadEntry(u"c", &bytes)) << "over the entry bound";
+  EXPECT_EQ(bytes.capacity() <= 4000, true);
+  EXPECT_TRUE(archive->ReadEntry(u"b", &bytes)) << "the refused entry used nothing";
+  EXPECT_FALSE(archive->ReadEntry(u"a", &bytes)) << "3000 more would pass the total";
+  EXPECT_TRUE(archive->ReadEntry(u"d", &bytes));
+  EXPECT_EQ(bytes, std::string(100, 'd'));
 }
 
 }  // namespace

@@ -391,6 +391,52 @@ TEST(XmlDocumentCursor, DtdDefaultIsSeenByTheCursorButNotByRecords) {
   EXPECT_FALSE(document->Select(u"/psd").at(0).Attribute(u"version").IsPresent());
 }
 
+std::string Repeated(const std::string& unit, size_t count) {
+  std::string text;
+  text.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
+// An entity of 100,000 bytes referenced 20,000 times would expand to 2 GB; read naively after
+// parsing that took minutes. The budget stops it within a few times the document's size.
+TEST(XmlDocumentLoad, AttributeExpansionBeyondTheBudgetIsMalformed) {
+  const std::string big = "<!ENTITY big \"" + std::string(100000, 'x') + "\">";
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"one long entity repeated",
+       "<!DOCTYPE r [" + big + "]><r default=\"" + Repeated("&big;", 20000) + "\"/>"},
+      {"spread over many attributes",
+       "<!DOCTYPE r [" + big + "]><r>" + Repeated("<e a=\"&big;\" b=\"&big;\"/>", 5000) + "</r>"},
+      {"nested entities", "<!DOCTYPE r [<!ENTITY a \"" + Repeated("x", 1000) + "\"><!ENTITY b \"" +
+                              Repeated("&a;", 100) + "\">]><r v=\"" + Repeated("&b;", 20000) +
+                              "\"/>"},
+  };
+  for (const Case& c : cases) {
+    XmlDocument document;
+    EXPECT_FALSE(document.LoadFromMemory(c.bytes)) << c.label;
+    EXPECT_FALSE(document.Root()) << c.label;
+  }
+}
+
+TEST(XmlDocumentLoad, AttributeExpansionWithinTheBudgetIsSubstitutedOnce) {
+  // Four times the document's size in expanded values is within the budget.
+  const std::string bytes = "<!DOCTYPE r [<!ENTITY e \"" + std::string(1000, 'y') +
+                            "\">]><r><e v=\"&e;&e;\" w=\"a&e;\"/><e v=\"&e;\"/></r>";
+  auto document = Load(bytes);
+  ASSERT_TRUE(document);
+  const std::u16string e(1000, u'y');
+  const auto records = document->Select(u"/r/e[@v='" + e + e + u"']");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Attribute(u"w").Value(), u"a" + e);
+  // A value that starts with a reference is selectable like any other.
+  EXPECT_EQ(document->Select(u"/r/e[@v='" + e + u"']").size(), 1u);
+  EXPECT_EQ(document->Root().FirstChildElement().SelectableAttribute(u"v").Value(), e + e);
+}
+
 TEST(XmlDocumentLoad, ExternalEntitiesAreNeverFetched) {
   const std::string entity_path = ::testing::TempDir() + "capsdb_xml_external_entity.xml";
   {
