@@ -19,8 +19,9 @@ bool Parse(const std::u16string& json, Json::Value* root) {
   Json::CharReaderBuilder builder;
   builder["allowComments"] = true;
   builder["collectComments"] = false;
+  // Text after the root makes the whole text not JSON. A scalar root stays JSON: a reset of one
+  // names no item but still evaluates once.
   builder["failIfExtra"] = true;
-  builder["strictRoot"] = true;
   builder["stackLimit"] = limits::kMaxJsonDepth;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;

@@ -28,7 +28,11 @@ fi
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  # A parallel link has been seen to fail once and pass when run again; a second failure is real.
+  if ! cmake --build "$dir" -j"$jobs"; then
+    echo "   build failed; running it once more to tell a real failure from a one-off"
+    cmake --build "$dir" -j"$jobs"
+  fi
   phase_done
   phase "running the tests in $dir"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
