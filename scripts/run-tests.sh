@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds capsdb and runs every test twice: in the normal build and under AddressSanitizer +
-# UndefinedBehaviorSanitizer; then every fuzz target on its corpus for a few seconds. Fails
-# loudly on the first problem and reports the time of each phase.
+# UndefinedBehaviorSanitizer. Fails loudly on the first problem and reports the time of each
+# phase. The fuzz targets run separately: scripts/run-fuzzers.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +44,4 @@ run_suite build -DCAPSDB_BUILD_BENCH=OFF
 phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCAPSDB_SANITIZE=ON -DCAPSDB_BUILD_BENCH=OFF
-phase "fuzz targets: seed corpus and a short bounded run each"
-bash scripts/run-fuzzers.sh 12
-phase_done
-echo "All tests passed in both builds and every fuzz target ran clean in $((SECONDS - started)) s."
+echo "All tests passed in both builds in $((SECONDS - started)) s."
