@@ -154,8 +154,8 @@ std::string DefaultLibraryPath() {
 }
 
 std::string DeviceLinkPathFor(const std::string& library) {
-  if (library.size() < 5) return {};
-  return library.substr(0, library.size() - 5) + "cb.so";
+  // The library's own rule, so that a versioned name finds the same device link library.
+  return capsdb::platform::DeviceLinkLibraryPathFor(library);
 }
 
 std::string ArchivePathFor(const std::string& library) {

@@ -86,8 +86,8 @@ class ArchiveFolder {
 
 // ../lib/libvomelqcd.so beside the running executable's folder; empty when it cannot be found.
 std::string DefaultLibraryPath();
-// The library's device link library: the last five characters ("cd.so") replaced by "cb.so";
-// empty for a shorter path.
+// The library's device link library, by the library's own rule (a version suffix after ".so" is
+// dropped, then the last five characters become "cb.so"); empty for a shorter path.
 std::string DeviceLinkPathFor(const std::string& library);
 // The library's archive: the last ".so" of the path, without a version suffix, replaced by
 // ".psz"; or the path unchanged.
