@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "capsdb/items/attribute_item.h"
 #include "capsdb/caps_database.h"
+#include "capsdb/items/attribute_item.h"
 #include "capsdb/items/item_table.h"
 #include "capsdb/items/pick_one_item.h"
 #include "capsdb/items/string_item.h"

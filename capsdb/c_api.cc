@@ -1,13 +1,12 @@
 // The exported functions: each converts its arguments, forwards one call to the object,
 // builds the records of the answer and, for the queries, contains every failure as null.
 #define CAPSDB_BUILDING_LIBRARY
-#include "capsdb/capsdb.h"
-
 #include <new>
 #include <utility>
 
 #include "capsdb/base/errors.h"
 #include "capsdb/caps_database.h"
+#include "capsdb/capsdb.h"
 #include "capsdb/multi_item_json.h"
 #include "capsdb/records.h"
 
@@ -47,8 +46,8 @@ CDB_HANDLE CDB_CreateObject(const CDB_WCHAR* modelName, const DataStoreCallbacks
   try {
     auto database = std::make_unique<CapsDatabase>();
     if (!database->initialise(modelName, capsdb::DataStore(dataStore),
-                              capsdb::HostStrings(hostStrings), loginName, popupFlag != 0,
-                              reserved, pluginHost)) {
+                              capsdb::HostStrings(hostStrings), loginName, popupFlag != 0, reserved,
+                              pluginHost)) {
       return nullptr;
     }
     return reinterpret_cast<CDB_HANDLE>(database.release());

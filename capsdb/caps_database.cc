@@ -44,8 +44,8 @@ void CapsDatabase::connectPlugins() {
   }
 }
 
-bool CapsDatabase::load(const std::u16string& model, ItemTable* table,
-                        std::vector<std::u16string>*, bool popupFlag, int32_t reserved) {
+bool CapsDatabase::load(const std::u16string& model, ItemTable* table, std::vector<std::u16string>*,
+                        bool popupFlag, int32_t reserved) {
   PsdReader reader(dataStore_, hostStrings_, reserved, FetchPrinterAddress);
   bool checkFailed = false;
   if (!reader.ReadDescription(model, table, &checkFailed, plugins_)) return false;
@@ -140,8 +140,7 @@ class UpdateAdapter : public UpdateHost {
     return database_.reload(model, items, &extensionNames, false, 0);
   }
   bool replaceWith(std::unique_ptr<ItemTable> items, const std::u16string& model) override {
-    return database_.replaceDescription(std::move(items), model,
-                                        database_.extensionLibraryNames());
+    return database_.replaceDescription(std::move(items), model, database_.extensionLibraryNames());
   }
   void refreshColourSpecification() override { database_.deriveColorspec(); }
 

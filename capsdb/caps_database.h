@@ -14,8 +14,8 @@
 #include "capsdb/capsdb.h"
 #include "capsdb/host/data_store.h"
 #include "capsdb/host/host_strings.h"
-#include "capsdb/items/item_table.h"
 #include "capsdb/host/plugin_record.h"
+#include "capsdb/items/item_table.h"
 #include "capsdb/plugin_callbacks.h"
 
 namespace capsdb {

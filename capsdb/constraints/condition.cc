@@ -13,11 +13,12 @@ constexpr char16_t kBasePickOneElement[] = u"@base_pickoneelement";
 
 Condition::Condition(std::u16string reference, std::u16string op, std::u16string value,
                      ItemValues* model)
-    : reference_(std::move(reference)), op_(std::move(op)), value_(std::move(value)),
+    : reference_(std::move(reference)),
+      op_(std::move(op)),
+      value_(std::move(value)),
       model_(model) {}
 
-std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression,
-                                              ItemValues* model) {
+std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, ItemValues* model) {
   const size_t first = expression.find(u' ');
   if (first == std::u16string::npos) return nullptr;
   const size_t second = expression.find(u' ', first + 1);
@@ -40,8 +41,8 @@ bool Condition::Evaluate() {
     // Most references name one item: skip building a one-name list for them.
     if (reference_.find(u'@') == std::u16string::npos) return EvaluateItem(reference_);
     for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
-      const bool holds = name.find(u'@') != std::u16string::npos ? EvaluateReference(name)
-                                                                 : EvaluateItem(name);
+      const bool holds =
+          name.find(u'@') != std::u16string::npos ? EvaluateReference(name) : EvaluateItem(name);
       if (holds) return true;
     }
   } catch (const CapsDBError&) {
@@ -81,6 +82,8 @@ bool Condition::EvaluateReference(const std::u16string& name) {
   return false;
 }
 
-ConditionReason Condition::Reason() const { return ConditionReason{matchedName_, op_, matchedValue_}; }
+ConditionReason Condition::Reason() const {
+  return ConditionReason{matchedName_, op_, matchedValue_};
+}
 
 }  // namespace capsdb

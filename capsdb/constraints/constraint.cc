@@ -1,14 +1,16 @@
 #include "capsdb/constraints/constraint.h"
 
-#include "capsdb/constraints/references.h"
 #include "capsdb/base/serial_stream.h"
+#include "capsdb/constraints/references.h"
 
 namespace capsdb {
 
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model)
-    : fixValue_(std::move(fixValue)), hidden_(std::move(hidden)),
-      conditions_(std::move(conditions)), model_(model) {}
+    : fixValue_(std::move(fixValue)),
+      hidden_(std::move(hidden)),
+      conditions_(std::move(conditions)),
+      model_(model) {}
 
 std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "capsdb/base/optional_text.h"
-#include "capsdb/constraints/reasons.h"
 #include "capsdb/constraints/condition.h"
+#include "capsdb/constraints/reasons.h"
 
 namespace capsdb {
 

@@ -61,8 +61,8 @@ bool PaperSettingsList::SetCurrentValue(const std::u16string& value, int32_t) {
     } else {
       tray = value.substr(position, colon - position);
       const size_t end = value.find(u';', colon + 1);
-      size = value.substr(colon + 1, end == std::u16string::npos ? std::u16string::npos
-                                                                 : end - colon - 1);
+      size = value.substr(colon + 1,
+                          end == std::u16string::npos ? std::u16string::npos : end - colon - 1);
       position = end == std::u16string::npos ? value.size() : end + 1;
     }
     if (tray.empty()) continue;
@@ -120,7 +120,8 @@ void ApplyPaperSettings(ItemTable* model, const std::vector<InputTrayRecord>& tr
       text += u";";
     }
   }
-  if (CapsItem* list = model->find(u"papersettings_list")) list->SetCurrentValue(text, kSetValidated);
+  if (CapsItem* list = model->find(u"papersettings_list"))
+    list->SetCurrentValue(text, kSetValidated);
 }
 
 }  // namespace capsdb

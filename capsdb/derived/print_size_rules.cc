@@ -50,8 +50,8 @@ void InstallPrintSizeRules(ItemTable* model) {
   std::vector<std::unique_ptr<ValueRule>> reduceEnlarge;
   std::vector<std::unique_ptr<ValueRule>> printSize;
   for (const SizePair& pair : kSizePairs) {
-    reduceEnlarge.push_back(std::make_unique<ValueRule>(
-        FitConditions(pair, model), OptionalText(u"fittoprintsize"), model));
+    reduceEnlarge.push_back(std::make_unique<ValueRule>(FitConditions(pair, model),
+                                                        OptionalText(u"fittoprintsize"), model));
     printSize.push_back(std::make_unique<ValueRule>(FitConditions(pair, model),
                                                     OptionalText(pair.printSize), model));
   }
@@ -62,8 +62,8 @@ void InstallPrintSizeRules(ItemTable* model) {
 void InstallTabStockRules(ItemTable* model) {
   if (!model) return;
   std::vector<std::unique_ptr<SetterRule>> tabStock;
-  tabStock.push_back(std::make_unique<SetterRule>(
-      u"on", u"standardpages_shiftprintposition", u"on", std::vector<std::unique_ptr<Condition>>()));
+  tabStock.push_back(std::make_unique<SetterRule>(u"on", u"standardpages_shiftprintposition", u"on",
+                                                  std::vector<std::unique_ptr<Condition>>()));
   InstallSetterRules(model, u"standardpages_tabstockprinting", std::move(tabStock));
 
   std::vector<std::unique_ptr<SetterRule>> documentSize;

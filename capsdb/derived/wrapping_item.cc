@@ -1,8 +1,8 @@
 #include "capsdb/derived/wrapping_item.h"
 
+#include "capsdb/constraints/references.h"
 #include "capsdb/items/feature_lock.h"
 #include "capsdb/items/item_table.h"
-#include "capsdb/constraints/references.h"
 
 namespace capsdb {
 
@@ -21,8 +21,10 @@ std::u16string ValueRule::Value() const { return FirstValue(model_, value_.Value
 
 SetterRule::SetterRule(std::u16string trigger, std::u16string target, std::u16string targetValue,
                        std::vector<std::unique_ptr<Condition>> conditions)
-    : trigger_(std::move(trigger)), target_(std::move(target)),
-      targetValue_(std::move(targetValue)), conditions_(std::move(conditions)) {}
+    : trigger_(std::move(trigger)),
+      target_(std::move(target)),
+      targetValue_(std::move(targetValue)),
+      conditions_(std::move(conditions)) {}
 
 bool SetterRule::Fire(ItemTable* model, const std::u16string& newValue) {
   if (newValue != trigger_) return false;
@@ -33,8 +35,7 @@ bool SetterRule::Fire(ItemTable* model, const std::u16string& newValue) {
   return target && target->SetCurrentValue(targetValue_, kSetValidated);
 }
 
-WrappingItem::WrappingItem(CapsItem* wrapped, ItemTable* model)
-    : wrapped_(wrapped), model_(model) {
+WrappingItem::WrappingItem(CapsItem* wrapped, ItemTable* model) : wrapped_(wrapped), model_(model) {
   name_ = wrapped->Name();
 }
 
@@ -137,9 +138,9 @@ bool SetterRuleWrapper::SetCurrentValue(const std::u16string& value, int32_t mod
   return accepted;
 }
 
-std::unique_ptr<ValueRuleWrapper> MakeValueRuleWrapper(const std::u16string&, CapsItem* wrapped,
-                                                       ItemTable* model,
-                                                       std::vector<std::unique_ptr<ValueRule>> rules) {
+std::unique_ptr<ValueRuleWrapper> MakeValueRuleWrapper(
+    const std::u16string&, CapsItem* wrapped, ItemTable* model,
+    std::vector<std::unique_ptr<ValueRule>> rules) {
   if (!wrapped || !model) return nullptr;
   return std::make_unique<ValueRuleWrapper>(wrapped, model, std::move(rules));
 }

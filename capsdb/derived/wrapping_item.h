@@ -106,7 +106,8 @@ class WrappingItem : public CapsItem {
 
 class ValueRuleWrapper : public WrappingItem {
  public:
-  ValueRuleWrapper(CapsItem* wrapped, ItemTable* model, std::vector<std::unique_ptr<ValueRule>> rules);
+  ValueRuleWrapper(CapsItem* wrapped, ItemTable* model,
+                   std::vector<std::unique_ptr<ValueRule>> rules);
   // Applies every applying rule by a validated set, then re-evaluates the wrapped item.
   bool Reevaluate() override;
 
@@ -126,9 +127,9 @@ class SetterRuleWrapper : public WrappingItem {
 };
 
 // Null (building nothing) when the wrapped item or the model is null.
-std::unique_ptr<ValueRuleWrapper> MakeValueRuleWrapper(const std::u16string& name,
-                                                       CapsItem* wrapped, ItemTable* model,
-                                                       std::vector<std::unique_ptr<ValueRule>> rules);
+std::unique_ptr<ValueRuleWrapper> MakeValueRuleWrapper(
+    const std::u16string& name, CapsItem* wrapped, ItemTable* model,
+    std::vector<std::unique_ptr<ValueRule>> rules);
 std::unique_ptr<SetterRuleWrapper> MakeSetterRuleWrapper(
     const std::u16string& name, CapsItem* wrapped, ItemTable* model,
     std::vector<std::unique_ptr<SetterRule>> rules);

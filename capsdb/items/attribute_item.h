@@ -12,7 +12,7 @@ class AttributeItem : public CapsItem {
   using CapsItem::CapsItem;
   // An item of the given category whose default and current value are `value`.
   static std::unique_ptr<AttributeItem> Make(std::u16string name, std::u16string category,
-                                            std::u16string value, int32_t priority = -1);
+                                             std::u16string value, int32_t priority = -1);
 
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   std::u16string TypeName() const override;

@@ -1,8 +1,8 @@
 #include "capsdb/items/caps_item.h"
 
-#include "capsdb/items/feature_lock.h"
-#include "capsdb/constraints/references.h"
 #include "capsdb/base/serial_stream.h"
+#include "capsdb/constraints/references.h"
+#include "capsdb/items/feature_lock.h"
 
 namespace capsdb {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/items/item_types.h"
 #include "capsdb/constraints/constraint.h"
+#include "capsdb/items/item_types.h"
 
 namespace capsdb {
 

@@ -24,7 +24,8 @@ bool SetLocked(CapsItem* item, const std::u16string& value) {
 
 FeatureLock::FeatureLock(bool fixValuePresent, std::u16string fixedValue,
                          std::vector<std::u16string> allowedNames)
-    : fixValuePresent_(fixValuePresent), fixedValue_(std::move(fixedValue)),
+    : fixValuePresent_(fixValuePresent),
+      fixedValue_(std::move(fixedValue)),
       allowedNames_(std::move(allowedNames)) {}
 
 bool FeatureLock::Accepts(const std::u16string& value) const {
@@ -37,8 +38,8 @@ void FeatureLock::MarkLockedOut(std::vector<OptionDescription>* options,
   for (OptionDescription& option : *options) {
     bool allowed;
     if (!allowedNames_.empty()) {
-      allowed = std::find(allowedNames_.begin(), allowedNames_.end(), option.name) !=
-                allowedNames_.end();
+      allowed =
+          std::find(allowedNames_.begin(), allowedNames_.end(), option.name) != allowedNames_.end();
     } else {
       allowed = option.name == fixedValue_;
     }

@@ -1,7 +1,7 @@
 #include "capsdb/items/pick_one_item.h"
 
-#include "capsdb/items/feature_lock.h"
 #include "capsdb/base/serial_stream.h"
+#include "capsdb/items/feature_lock.h"
 
 namespace capsdb {
 
@@ -239,8 +239,7 @@ void PickOneItem::ChooseByPlugins(const std::vector<std::u16string>& plugins) {
   if (!found) SetCurrentValue(fallback, kSetForced);
 }
 
-bool PickOneItem::SetCustomMediaType(const std::u16string& slotName,
-                                     const std::u16string& baseName,
+bool PickOneItem::SetCustomMediaType(const std::u16string& slotName, const std::u16string& baseName,
                                      const std::u16string& displayName) {
   if (slotName.empty() || baseName.empty()) return false;
   PickOneOption* option = FindOption(slotName);

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "capsdb/items/item_types.h"
 #include "capsdb/constraints/constraint.h"
+#include "capsdb/items/item_types.h"
 
 namespace capsdb {
 

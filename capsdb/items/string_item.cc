@@ -5,8 +5,7 @@
 
 namespace capsdb {
 
-StringItem::StringItem(ItemDefinition definition,
-                       std::vector<std::unique_ptr<StringLimit>> limits)
+StringItem::StringItem(ItemDefinition definition, std::vector<std::unique_ptr<StringLimit>> limits)
     : CapsItem(std::move(definition)), limits_(std::move(limits)) {}
 
 StringLimit* StringItem::LimitInForce() {

@@ -13,8 +13,15 @@ bool IsAsciiAlpha(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &&
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsControl(char16_t c) { return c < 0x20 || c == 0x7F; }
 
-enum class CharClass { kAlphabet, kNumeric, kAlphanumeric, kPrintableAscii, kValidPjl, kNoCheck,
-                       kAny };
+enum class CharClass {
+  kAlphabet,
+  kNumeric,
+  kAlphanumeric,
+  kPrintableAscii,
+  kValidPjl,
+  kNoCheck,
+  kAny
+};
 
 CharClass ClassOf(const std::u16string& name) {
   if (name == u"alphabet") return CharClass::kAlphabet;
@@ -77,10 +84,14 @@ std::vector<int> ParseExtras(const std::u16string& list) {
       for (size_t i = 2; i < element.size(); ++i) {
         const char16_t c = element[i];
         int digit;
-        if (c >= u'0' && c <= u'9') digit = c - u'0';
-        else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-        else break;
+        if (c >= u'0' && c <= u'9')
+          digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+          digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+          digit = c - u'A' + 10;
+        else
+          break;
         value = value * 16 + static_cast<uint32_t>(digit);
       }
       extras.push_back(static_cast<int8_t>(value & 0xFF));

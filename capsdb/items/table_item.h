@@ -4,8 +4,8 @@
 #ifndef CAPSDB_ITEMS_TABLE_ITEM_H_
 #define CAPSDB_ITEMS_TABLE_ITEM_H_
 
-#include "capsdb/items/caps_item.h"
 #include "capsdb/base/table_text.h"
+#include "capsdb/items/caps_item.h"
 
 namespace capsdb {
 

@@ -1,10 +1,10 @@
 #include "capsdb/psd/psd_reader.h"
 
-#include "capsdb/items/attribute_item.h"
-#include "capsdb/items/plugin_items.h"
 #include "capsdb/base/platform.h"
 #include "capsdb/derived/chapter_pages.h"
 #include "capsdb/derived/paper_settings.h"
+#include "capsdb/items/attribute_item.h"
+#include "capsdb/items/plugin_items.h"
 #include "capsdb/psd/description_cache.h"
 #include "capsdb/psd/indexed_source.h"
 #include "capsdb/psd/model_selection.h"
@@ -57,8 +57,8 @@ bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16s
   return true;
 }
 
-bool PsdReader::ReadXml(DescriptionArchive& archive, const std::u16string& model,
-                        ItemTable* table, bool* checkFailed) {
+bool PsdReader::ReadXml(DescriptionArchive& archive, const std::u16string& model, ItemTable* table,
+                        bool* checkFailed) {
   std::optional<ModelDocument> found = FindModelDocument(archive, model);
   if (!found) return false;
   std::unique_ptr<PsdDocument> inner = OpenInnerDocument(archive);

@@ -11,8 +11,8 @@
 #include "capsdb/derived/web_image_monitor.h"
 #include "capsdb/host/data_store.h"
 #include "capsdb/host/host_strings.h"
-#include "capsdb/items/item_table.h"
 #include "capsdb/host/plugin_record.h"
+#include "capsdb/items/item_table.h"
 
 namespace capsdb {
 

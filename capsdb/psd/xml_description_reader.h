@@ -244,10 +244,9 @@ class XmlDescriptionReader {
       // A combination media type stands for transparencies only while its base is one.
       std::vector<std::unique_ptr<Condition>> conditions;
       conditions.push_back(std::make_unique<Condition>(
-          u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=", u"transparency",
-          table_));
-      constraints.push_back(std::make_unique<Constraint>(
-          OptionalText(u""), OptionalText(u""), std::move(conditions), table_));
+          u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=", u"transparency", table_));
+      constraints.push_back(std::make_unique<Constraint>(OptionalText(u""), OptionalText(u""),
+                                                         std::move(conditions), table_));
     }
     return constraints;
   }
@@ -255,8 +254,8 @@ class XmlDescriptionReader {
   void AddFallbacks() {
     using namespace description;
     if (!table_->find(u"enablecollate")) {
-      table_->add(MakeSynthesizedPickOne(u"enablecollate", u"printer", -1,
-                                         PlainOptions({u"printer"})));
+      table_->add(
+          MakeSynthesizedPickOne(u"enablecollate", u"printer", -1, PlainOptions({u"printer"})));
       synthesizedCollate_ = true;
     }
     if (!table_->find(u"controllerplatformtype")) {
@@ -324,13 +323,12 @@ class XmlDescriptionReader {
              k <= count; ++k) {
           const NodeSet constraint = source_.NthChildren(support, u"constraint", k);
           if (!TestsDeviceOptionsOnly(constraint)) continue;
-          constraints.push_back(std::make_unique<Constraint>(
-              OptionalText(u"off"), OptionalText(), ReadConditions(constraint), table_));
+          constraints.push_back(std::make_unique<Constraint>(OptionalText(u"off"), OptionalText(),
+                                                             ReadConditions(constraint), table_));
         }
       }
-      constraints.push_back(
-          std::make_unique<Constraint>(OptionalText(u"on"), OptionalText(),
-                                       std::vector<std::unique_ptr<Condition>>(), table_));
+      constraints.push_back(std::make_unique<Constraint>(
+          OptionalText(u"on"), OptionalText(), std::vector<std::unique_ptr<Condition>>(), table_));
     }
     options.push_back(std::make_unique<PickOneOption>(u"off"));
     table_->add(MakeSynthesizedPickOne(name, defaultValue, 200, std::move(options),
@@ -383,11 +381,10 @@ class XmlDescriptionReader {
         constraints.push_back(std::make_unique<Constraint>(
             OptionalText(record.value), OptionalText(), std::move(conditions), table_));
       }
-      constraints.push_back(
-          std::make_unique<Constraint>(OptionalText(u"0"), OptionalText(),
-                                       std::vector<std::unique_ptr<Condition>>(), table_));
+      constraints.push_back(std::make_unique<Constraint>(
+          OptionalText(u"0"), OptionalText(), std::vector<std::unique_ptr<Condition>>(), table_));
       auto item = description::MakeSynthesizedPickOne(name, u"0", 600, std::move(options),
-                                                       std::move(constraints));
+                                                      std::move(constraints));
       item->SetDataInfo({DataInfo{0, -1, u"short", 1}});
       table_->add(std::move(item));
     }

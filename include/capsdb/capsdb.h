@@ -220,7 +220,7 @@ typedef struct CDB_StringLimitRecord {
 } CDB_StringLimitRecord;
 
 typedef struct CDB_TableLimitRecord {
-  uint32_t tag; /* CDB_TAG_TABL */
+  uint32_t tag;    /* CDB_TAG_TABL */
   CDB_WCHAR* text; /* the limit's text followed by the column names */
   int32_t min;
   int32_t max;

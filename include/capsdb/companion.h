@@ -364,12 +364,14 @@ typedef int32_t (*CDB_MIBRequestdwValueEXFn)(uint32_t mib, uint32_t* const* valu
 #define CDB_BIDI_ID_TRAY_CODES 1u
 #define CDB_BIDI_ID_PAPER_CODES 20u
 #define CDB_BIDI_ID_MEDIA_CODES 21u
-#define CDB_BIDI_ID_CUSTOM_MEDIA_BASE_CODES 80u /* dwords: media code of each custom type's base \
-                                                 */
-#define CDB_BIDI_ID_CUSTOM_MEDIA_SLOT_CODES 81u /* dwords: media code of each custom type (100..) \
-                                                 */
-#define CDB_BIDI_ID_CUSTOM_MEDIA_NAMES 82u      /* texts: display names */
-#define CDB_BIDI_ID_CUSTOM_MEDIA_CHARSETS 83u   /* dwords: IANA MIB enum of each display name */
+#define CDB_BIDI_ID_CUSTOM_MEDIA_BASE_CODES            \
+  80u /* dwords: media code of each custom type's base \
+       */
+#define CDB_BIDI_ID_CUSTOM_MEDIA_SLOT_CODES                                                     \
+  81u                                         /* dwords: media code of each custom type (100..) \
+                                               */
+#define CDB_BIDI_ID_CUSTOM_MEDIA_NAMES 82u    /* texts: display names */
+#define CDB_BIDI_ID_CUSTOM_MEDIA_CHARSETS 83u /* dwords: IANA MIB enum of each display name */
 #define CDB_BIDI_ID_SECURITY_PRINT 300u
 #define CDB_BIDI_ID_PLUGIN_NAMES 304u
 #define CDB_BIDI_ID_PLUGIN_STATES 306u

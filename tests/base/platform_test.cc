@@ -274,7 +274,9 @@ TEST(PlatformUtf8, PairsBecomeFourBytesAndLoneHalvesStayThreeForTheXmlParser) {
       {u"\u00e9\u4e2d", "\xc3\xa9\xe4\xb8\xad"},
       {u"x\U0001F600y", "x\xf0\x9f\x98\x80y"},
       {u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
-      {std::u16string(1, 0xD83D) + u"a", "\xed\xa0\xbd" "a"},
+      {std::u16string(1, 0xD83D) + u"a",
+       "\xed\xa0\xbd"
+       "a"},
       {std::u16string(1, 0xDE00), "\xed\xb8\x80"},
       {std::u16string{0xDE00, 0xD83D}, "\xed\xb8\x80\xed\xa0\xbd"},
   };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/items/feature_lock.h"
 #include "capsdb/derived/wrapping_item.h"
+#include "capsdb/items/feature_lock.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb {

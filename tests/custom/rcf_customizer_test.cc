@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/items/feature_lock.h"
 #include "capsdb/custom/feature_lock_applier.h"
 #include "capsdb/derived/wrapping_item.h"
+#include "capsdb/items/feature_lock.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb {

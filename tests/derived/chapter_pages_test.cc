@@ -1,10 +1,11 @@
+#include "capsdb/derived/chapter_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "capsdb/derived/chapter_pages.h"
-#include "capsdb/items/feature_lock.h"
 #include "capsdb/constraints/references.h"
+#include "capsdb/items/feature_lock.h"
 #include "support/derived_fixtures.h"
 
 namespace capsdb {

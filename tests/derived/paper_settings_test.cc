@@ -1,8 +1,9 @@
+#include "capsdb/derived/paper_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "capsdb/derived/paper_settings.h"
 #include "support/derived_fixtures.h"
 
 namespace capsdb {

@@ -106,7 +106,7 @@ TEST(SynthesizedItems, AreAddedInTheirFixedOrder) {
   ASSERT_NE(table, nullptr);
   const std::vector<std::u16string> added = {u"definedpages_setting", u"papersettings_list",
                                              u"custommediatype_info", u"colorspec",
-                                             u"wimportname", u"btn_webimagemonitor",
+                                             u"wimportname",          u"btn_webimagemonitor",
                                              u"chapterpages_setting", u"chapterpages_combination"};
   const std::vector<int32_t> priorities = {-1, 0, -1, -1, 300, 800, 0, 0};
   for (size_t i = 0; i < added.size(); ++i) {
@@ -121,11 +121,10 @@ TEST(SynthesizedItems, AreAddedInTheirFixedOrder) {
   for (const auto& item : table->items()) {
     if (synthesized.count(item->Name())) iterated.push_back(item->Name());
   }
-  EXPECT_EQ(iterated,
-            (std::vector<std::u16string>{u"definedpages_setting", u"custommediatype_info",
-                                         u"colorspec", u"papersettings_list",
-                                         u"chapterpages_setting", u"chapterpages_combination",
-                                         u"wimportname", u"btn_webimagemonitor"}));
+  EXPECT_EQ(iterated, (std::vector<std::u16string>{
+                          u"definedpages_setting", u"custommediatype_info", u"colorspec",
+                          u"papersettings_list", u"chapterpages_setting",
+                          u"chapterpages_combination", u"wimportname", u"btn_webimagemonitor"}));
 }
 
 // ---- "colorspec" ----

@@ -1,7 +1,8 @@
+#include "capsdb/derived/wrapping_item.h"
+
 #include <gtest/gtest.h>
 
 #include "capsdb/items/feature_lock.h"
-#include "capsdb/derived/wrapping_item.h"
 #include "support/derived_fixtures.h"
 
 namespace capsdb {

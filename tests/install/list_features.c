@@ -1,7 +1,6 @@
 /* A driver's first program: list the features of a model from the installed library. */
-#include <stdio.h>
-
 #include <capsdb/capsdb.h>
+#include <stdio.h>
 
 int main(void) {
   CDB_HANDLE db = CDB_CreateObject(u"Zorel Quillet M420", NULL, NULL, u"", 0, 0, NULL);

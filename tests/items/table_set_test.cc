@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "capsdb/items/feature_lock.h"
 #include "capsdb/base/table_text.h"
+#include "capsdb/items/feature_lock.h"
 #include "support/constraint_fixtures.h"
 
 namespace capsdb {

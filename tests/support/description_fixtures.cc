@@ -10,9 +10,9 @@
 
 #include "capsdb/host/data_store.h"
 #include "capsdb/host/host_strings.h"
-#include "capsdb/psd/psd_reader.h"
 #include "capsdb/items/range_item.h"
 #include "capsdb/items/string_item.h"
+#include "capsdb/psd/psd_reader.h"
 #include "capsdb/xml/psd_document.h"
 
 namespace capsdb::testing {

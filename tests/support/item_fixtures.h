@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "capsdb/items/attribute_item.h"
 #include "capsdb/base/optional_text.h"
 #include "capsdb/caps_database.h"
 #include "capsdb/capsdb.h"
+#include "capsdb/items/attribute_item.h"
 #include "capsdb/items/item_table.h"
 #include "capsdb/items/pick_one_item.h"
 #include "capsdb/items/range_item.h"

@@ -364,12 +364,13 @@ TEST_F(CapsdbToolTest, SecondShowLoadsFromTheDescriptionCache) {
 
   std::string changed = kModelDocument;
   changed.replace(changed.find("label &quot;one&quot;"), 21, "label &quot;uno&quot;");
-  ASSERT_TRUE(capsdb::testing::WriteZip(archive_, {{"InnerData.psd", kInnerDocument},
-                                                   {"tools.psd", changed}}));
+  ASSERT_TRUE(capsdb::testing::WriteZip(
+      archive_, {{"InnerData.psd", kInnerDocument}, {"tools.psd", changed}}));
   const RunResult reread = RunOnArchive({"show", "Tool Model One", "--json"});
   ASSERT_EQ(reread.status, 0) << reread.err;
   EXPECT_EQ(ParseJson(reread.out)["loadedFrom"].asString(), "xml");
-  const RunResult without_store = Run({"show", "Tool Model One", "--archive", archive_, "--no-store"});
+  const RunResult without_store =
+      Run({"show", "Tool Model One", "--archive", archive_, "--no-store"});
   ASSERT_EQ(without_store.status, 0) << without_store.err;
   EXPECT_NE(without_store.out.find("\nloaded   from XML\n"), std::string::npos);
 }

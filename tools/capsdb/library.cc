@@ -150,7 +150,9 @@ std::string DefaultLibraryPath() {
   // The build tree keeps bin/ and lib/ side by side; an installed tool looks in its libdir.
   const fs::path built = self.parent_path().parent_path() / "lib" / "libvomelqcd.so";
   if (fs::exists(built, code)) return built.string();
-  return (self.parent_path() / CAPSDB_LIBDIR_FROM_BINDIR / "libvomelqcd.so").lexically_normal().string();
+  return (self.parent_path() / CAPSDB_LIBDIR_FROM_BINDIR / "libvomelqcd.so")
+      .lexically_normal()
+      .string();
 }
 
 std::string DeviceLinkPathFor(const std::string& library) {

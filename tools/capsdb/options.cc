@@ -100,9 +100,9 @@ const std::map<std::string, OptionSpec>& Specs() {
       {"--driver", {Takes::kValue, false}},    {"--printer", {Takes::kValue, false}},
       {"--community", {Takes::kValue, false}}, {"--store", {Takes::kValue, false}},
       {"--no-store", {Takes::kFlag, false}},   {"--rcf", {Takes::kValue, false}},
-      {"--plugins", {Takes::kValue, false}},
-      {"--library", {Takes::kValue, true}},    {"--archive", {Takes::kValue, true}},
-      {"--json", {Takes::kFlag, true}},        {"--all", {Takes::kFlag, false}},
+      {"--plugins", {Takes::kValue, false}},   {"--library", {Takes::kValue, true}},
+      {"--archive", {Takes::kValue, true}},    {"--json", {Takes::kFlag, true}},
+      {"--all", {Takes::kFlag, false}},
   };
   return specs;
 }

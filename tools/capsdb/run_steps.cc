@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "explain.h"
+#include "file_reading.h"
 #include "rcf_check.h"
 #include "store_commands.h"
-#include "file_reading.h"
 #include "text.h"
 
 namespace capsdb::tool {

@@ -113,7 +113,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
 }
 
 // Builds the entries, keyed by name so that they come out sorted. False (after a message) on
-// unreadable files, documents that are not well-formed XML, clashing names or a --checksum that names no input file.
+// unreadable files, documents that are not well-formed XML, clashing names or a --checksum that
+// names no input file.
 bool CollectEntries(const Options& options, std::map<std::string, std::string>* entries) {
   for (const std::string& file : options.files) {
     const std::string name = BaseName(file);
@@ -128,8 +129,7 @@ bool CollectEntries(const Options& options, std::map<std::string, std::string>* 
     }
     // A broken document would only vanish from the archive's model list at load time.
     if (const auto problem = capsdb::FindXmlProblem(bytes)) {
-      std::cerr << "psz_pack: " << file << ":" << problem->line << ": " << problem->message
-                << "\n";
+      std::cerr << "psz_pack: " << file << ":" << problem->line << ": " << problem->message << "\n";
       return false;
     }
     if (!entries->emplace(name, std::move(bytes)).second) {
