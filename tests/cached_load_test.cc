@@ -23,6 +23,7 @@
 #include "capsdb/psd/description_checksum.h"
 #include "support/description_fixtures.h"
 #include "support/model_generator.h"
+#include "support/test_paths.h"
 
 namespace capsdb {
 namespace {
@@ -331,14 +332,14 @@ std::vector<testing::ZipEntry> SampleEntries() {
   for (const char* name :
        {"InnerData.psd", "zorel_pebbet_c210.chk", "zorel_pebbet_c210.psd", "zorel_printer.psd",
         "zorel_quillet_m4.psd", "zorel_tellumo_c3560.psd"}) {
-    std::ifstream in(std::string(CAPSDB_SOURCE_DIR "/samples/psd/") + name, std::ios::binary);
+    std::ifstream in(capsdb::testing::SourcePath("/samples/psd/") + name, std::ios::binary);
     entries.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
   }
   return entries;
 }
 
 TEST(CachedLoad, EverySampleModelLoadsTheSameFromTheCache) {
-  const std::string bundled = CAPSDB_BINARY_DIR "/lib/libvomelqcd.psz";
+  const std::string bundled = capsdb::testing::BinaryPath("/lib/libvomelqcd.psz");
   auto archive = DescriptionArchive::Open(bundled);
   ASSERT_NE(archive, nullptr) << bundled;
   const std::vector<std::u16string> models = testing::ModelIds(*archive);
@@ -379,7 +380,8 @@ TEST(CachedLoad, GeneratedModelsLoadTheSameFromTheCache) {
 TEST(CachedLoad, AModelWithACustomisationDocumentLoadsTheSameFromTheCache) {
   ArchiveBesideLibrary beside;
   ASSERT_TRUE(beside.Write(SampleEntries()));
-  std::ifstream in(CAPSDB_SOURCE_DIR "/samples/rcf/tellumo_office_policy.rcf", std::ios::binary);
+  std::ifstream in(capsdb::testing::SourcePath("/samples/rcf/tellumo_office_policy.rcf"),
+                   std::ios::binary);
   const std::string rcf((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(rcf.empty());
   MemoryStore store;

@@ -7,6 +7,7 @@
 
 #include "support/description_fixtures.h"
 #include "support/model_generator.h"
+#include "support/test_paths.h"
 
 namespace capsdb {
 namespace {
@@ -50,7 +51,7 @@ void ExpectSameReadingOf(const std::string& modelXml, const std::string& innerXm
 }
 
 TEST(ReaderDifferential, SampleArchiveModelsReadTheSame) {
-  const std::string path = CAPSDB_BINARY_DIR "/lib/libvomelqcd.psz";
+  const std::string path = capsdb::testing::BinaryPath("/lib/libvomelqcd.psz");
   std::unique_ptr<DescriptionArchive> archive = DescriptionArchive::Open(path);
   ASSERT_NE(archive, nullptr) << path;
   const std::vector<std::u16string> models = ModelIds(*archive);

@@ -9,6 +9,7 @@
 
 #include "capsdb/companion.h"
 #include "support/device_scenarios.h"
+#include "support/test_paths.h"
 
 namespace capsdb {
 namespace {
@@ -29,7 +30,7 @@ struct Client {
 
 void* Open(const char* file) {
   void* module =
-      dlopen((std::string(CAPSDB_BINARY_DIR) + "/lib/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+      dlopen((capsdb::testing::BinaryPath("") + "/lib/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(module, nullptr) << dlerror();
   return module;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "capsdb/base/platform.h"
+#include "support/test_paths.h"
 #include "support/zip_writer.h"
 
 namespace capsdb::testing {
@@ -181,7 +182,7 @@ DeviceTestLibrary::DeviceTestLibrary(bool with_device_link, bool with_generic_mo
     return;
   }
   folder_ = pattern;
-  const fs::path built = fs::path(CAPSDB_BINARY_DIR) / "lib";
+  const fs::path built = fs::path(capsdb::testing::BinaryPath("")) / "lib";
   const std::string library = folder_ + "/libvomelqcd.so";
   std::error_code code;
   fs::copy_file(built / "libvomelqcd.so", library, code);

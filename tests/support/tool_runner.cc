@@ -9,13 +9,15 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/test_paths.h"
+
 namespace capsdb::testing {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kTool[] = CAPSDB_BINARY_DIR "/bin/capsdb";
+const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
 
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capsdb/psd/description_checksum.h"
+#include "support/test_paths.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kTool[] = CAPSDB_BINARY_DIR "/bin/capsdb";
+const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
 
 struct RunResult {
   int status = -1;
@@ -438,11 +439,11 @@ TEST_F(CapsdbLintTest, UnreadableInputAndBadUsageHaveTheirOwnStatus) {
 }
 
 TEST_F(CapsdbLintTest, BundledSamplesPassExceptTheStaleChecksum) {
-  const fs::path samples = fs::path(CAPSDB_SOURCE_DIR) / "samples" / "psd";
+  const fs::path samples = fs::path(capsdb::testing::SourcePath("")) / "samples" / "psd";
   const std::string pebbet = ReadAll(samples / "zorel_pebbet_c210.psd");
   ASSERT_FALSE(pebbet.empty());
   int status = -1;
-  const Json::Value root = Lint(CAPSDB_BINARY_DIR "/lib/libvomelqcd.psz", &status);
+  const Json::Value root = Lint(capsdb::testing::BinaryPath("/lib/libvomelqcd.psz"), &status);
   const Json::Value& diagnostics = root["diagnostics"];
   ASSERT_EQ(root["errors"].asInt(), 1) << Describe(diagnostics);
   EXPECT_EQ(root["warnings"].asInt(), 0) << Describe(diagnostics);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
@@ -20,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kTool[] = CAPSDB_BINARY_DIR "/bin/capsdb";
-const char kSample[] = CAPSDB_SOURCE_DIR "/samples/plugins/finishing.json";
+const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
+const std::string kSample = capsdb::testing::SourcePath("/samples/plugins/finishing.json");
 
 const char kModel[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <psd version="1.0">

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "support/tool_runner.h"
 #include "support/zip_writer.h"
 
@@ -512,7 +513,7 @@ printf '%s\n' "${COMPREPLY[@]}"
 )";
 
 TEST_F(CapsdbToolAdminTest, BashCompletionOffersCommandsModelsItemsAndChoices) {
-  const std::string script = CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.bash-completion";
+  const std::string script = capsdb::testing::SourcePath("/tools/capsdb/capsdb.bash-completion");
   const std::string tool = capsdb::testing::ToolPath();
   const std::string where = " --archive " + archive_ + " --store " + store_.string();
   struct Case {
@@ -542,7 +543,7 @@ TEST_F(CapsdbToolAdminTest, BashCompletionOffersCommandsModelsItemsAndChoices) {
 }
 
 TEST_F(CapsdbToolAdminTest, TheManualCoversEveryCommandAndOptionOfTheHelp) {
-  const std::string manual = ReadFileBytes(CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.1");
+  const std::string manual = ReadFileBytes(capsdb::testing::SourcePath("/tools/capsdb/capsdb.1"));
   ASSERT_FALSE(manual.empty());
   const std::string help = sandbox_.Run({"--help"}).out;
   // Every "--option" of the help, and every command of its usage lines.
@@ -574,7 +575,7 @@ TEST_F(CapsdbToolAdminTest, TheManualCoversEveryCommandAndOptionOfTheHelp) {
   }
   if (std::system("command -v groff >/dev/null 2>&1") == 0) {
     const ToolRun render = sandbox_.Bash("groff -man -Tutf8 -ww -z \"$1\"",
-                                         {CAPSDB_SOURCE_DIR "/tools/capsdb/capsdb.1"});
+                                         {capsdb::testing::SourcePath("/tools/capsdb/capsdb.1")});
     EXPECT_EQ(render.status, 0);
     EXPECT_TRUE(render.err.empty()) << render.err;
   }

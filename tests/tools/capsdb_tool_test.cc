@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kTool[] = CAPSDB_BINARY_DIR "/bin/capsdb";
+const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the tool did not exit normally

@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = CAPSDB_BINARY_DIR;
-const fs::path kSamples = fs::path(CAPSDB_SOURCE_DIR) / "samples" / "printers";
+const fs::path kBuild = capsdb::testing::BinaryPath("");
+const fs::path kSamples = fs::path(capsdb::testing::SourcePath("")) / "samples" / "printers";
 
 struct RunResult {
   int status = -1;

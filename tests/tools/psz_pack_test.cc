@@ -10,13 +10,14 @@
 #include "capsdb/psd/description_checksum.h"
 #include "capsdb/xml/description_archive.h"
 #include "capsdb/xml/xml_check.h"
+#include "support/test_paths.h"
 
 namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char kPacker[] = CAPSDB_BINARY_DIR "/bin/psz_pack";
+const std::string kPacker = capsdb::testing::BinaryPath("/bin/psz_pack");
 
 struct PackResult {
   int status = -1;
