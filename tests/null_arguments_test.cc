@@ -2,14 +2,14 @@
 
 #include <functional>
 
-#include "support/item_fixtures.h"
+#include "support/fake_plugin_host.h"
 
 namespace capsdb {
 namespace {
 
+using testing::FakePluginHost;
 using testing::Handle;
 using testing::ModelBuilder;
-using testing::RecordingPluginHost;
 
 // Every exported function with a null in each position the contract names. The object behind
 // the valid handle must come out untouched: "fact" keeps its value and nothing is re-evaluated.
@@ -95,9 +95,9 @@ TEST(NullArguments, CreateObjectRefusesNullNamesBeforeTakingPlugins) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    RecordingPluginHost host({u"one"});
+    FakePluginHost host(std::vector<FakePluginHost::Plugin>{{u"one", {}}});
     EXPECT_EQ(CDB_CreateObject(c.model, nullptr, nullptr, c.login, 0, 0, &host), nullptr);
-    EXPECT_TRUE(host.events().empty());
+    EXPECT_TRUE(host.calls().empty());
   }
 }
 

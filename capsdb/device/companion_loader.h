@@ -24,6 +24,35 @@ using CompanionOpener = std::function<std::unique_ptr<CompanionLibrary>(const st
 
 std::unique_ptr<CompanionLibrary> OpenCompanionLibrary(const std::string& path);
 
+// A table of companion functions, one member per name of an X-macro list such as
+// CDB_DEVICE_LINK_FUNCTIONS, with Resolve() filling every member from an opened library.
+#define CAPSDB_COMPANION_FIELD(name) CDB_##name##Fn name = nullptr;
+#define CAPSDB_COMPANION_RESOLVE(name)                            \
+  name = reinterpret_cast<CDB_##name##Fn>(library.Symbol(#name)); \
+  complete = complete && name != nullptr;
+#define CAPSDB_COMPANION_FUNCTION_TABLE(Table, LIST) \
+  struct Table {                                     \
+    LIST(CAPSDB_COMPANION_FIELD)                     \
+    /* False when the library lacks one of them. */  \
+    bool Resolve(const CompanionLibrary& library) {  \
+      bool complete = true;                          \
+      LIST(CAPSDB_COMPANION_RESOLVE)                 \
+      return complete;                               \
+    }                                                \
+  };
+
+// Opens |path| and resolves a whole function table from it. On any failure nothing stays open
+// and |functions| is left as it was.
+template <typename Functions>
+std::unique_ptr<CompanionLibrary> OpenCompanionFunctions(const std::string& path,
+                                                         Functions* functions) {
+  std::unique_ptr<CompanionLibrary> library = OpenCompanionLibrary(path);
+  Functions resolved;
+  if (!library || !resolved.Resolve(*library)) return nullptr;
+  *functions = resolved;
+  return library;
+}
+
 // Test seam: replaces the dynamic loader for every later open in the process; an empty opener
 // restores it. Not for concurrent use with updates on other threads.
 void SetCompanionOpenerForTesting(CompanionOpener opener);

@@ -45,21 +45,8 @@ bool DeviceLink::Load() { return LoadBeside(platform::ModulePath()); }
 
 bool DeviceLink::LoadBeside(const std::string& modulePath) {
   Unload();
-  library_ = OpenCompanionLibrary(platform::DeviceLinkLibraryPathFor(modulePath));
-  if (!library_) return false;
-  DeviceLinkFunctions functions;
-  bool complete = true;
-#define CAPSDB_RESOLVE(name)                                                  \
-  functions.name = reinterpret_cast<CDB_##name##Fn>(library_->Symbol(#name)); \
-  complete = complete && functions.name != nullptr;
-  CDB_DEVICE_LINK_FUNCTIONS(CAPSDB_RESOLVE)
-#undef CAPSDB_RESOLVE
-  if (!complete) {
-    library_.reset();
-    return false;
-  }
-  functions_ = functions;
-  return true;
+  library_ = OpenCompanionFunctions(platform::DeviceLinkLibraryPathFor(modulePath), &functions_);
+  return library_ != nullptr;
 }
 
 void DeviceLink::Unload() {

@@ -15,11 +15,7 @@
 
 namespace capsdb {
 
-struct DeviceLinkFunctions {
-#define CAPSDB_LINK_FUNCTION(name) CDB_##name##Fn name = nullptr;
-  CDB_DEVICE_LINK_FUNCTIONS(CAPSDB_LINK_FUNCTION)
-#undef CAPSDB_LINK_FUNCTION
-};
+CAPSDB_COMPANION_FUNCTION_TABLE(DeviceLinkFunctions, CDB_DEVICE_LINK_FUNCTIONS)
 
 class DeviceLink : public ManagementAccess {
  public:

@@ -10,21 +10,8 @@ DeviceManagementClient::~DeviceManagementClient() { Unload(); }
 
 bool DeviceManagementClient::Load() {
   Unload();
-  library_ = OpenCompanionLibrary(platform::kDeviceClientLibrary);
-  if (!library_) return false;
-  DeviceClientFunctions functions;
-  bool complete = true;
-#define CAPSDB_RESOLVE(name)                                                  \
-  functions.name = reinterpret_cast<CDB_##name##Fn>(library_->Symbol(#name)); \
-  complete = complete && functions.name != nullptr;
-  CDB_DEVICE_CLIENT_FUNCTIONS(CAPSDB_RESOLVE)
-#undef CAPSDB_RESOLVE
-  if (!complete) {
-    library_.reset();
-    return false;
-  }
-  functions_ = functions;
-  return true;
+  library_ = OpenCompanionFunctions(platform::kDeviceClientLibrary, &functions_);
+  return library_ != nullptr;
 }
 
 void DeviceManagementClient::Unload() {

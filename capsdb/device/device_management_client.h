@@ -13,11 +13,7 @@
 
 namespace capsdb {
 
-struct DeviceClientFunctions {
-#define CAPSDB_CLIENT_FUNCTION(name) CDB_##name##Fn name = nullptr;
-  CDB_DEVICE_CLIENT_FUNCTIONS(CAPSDB_CLIENT_FUNCTION)
-#undef CAPSDB_CLIENT_FUNCTION
-};
+CAPSDB_COMPANION_FUNCTION_TABLE(DeviceClientFunctions, CDB_DEVICE_CLIENT_FUNCTIONS)
 
 class DeviceManagementClient : public ManagementAccess {
  public:

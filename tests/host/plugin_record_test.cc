@@ -11,22 +11,22 @@
 namespace capsdb {
 namespace {
 
+using testing::FakePluginHost;
 using testing::Handle;
 using testing::ModelBuilder;
 using testing::OwnedText;
-using testing::RecordingPluginHost;
 using testing::Text;
 using Events = std::vector<std::string>;
 
 TEST(PluginRecord, AttachesOnCreationAndDetachesOnDestruction) {
-  RecordingPluginHost host({});
+  FakePluginHost host({});
   {
     PluginRecord record(u"scanner", &host);
     EXPECT_EQ(record.name(), u"scanner");
     EXPECT_EQ(record.host(), &host);
-    EXPECT_EQ(host.events(), (Events{"attach scanner"}));
+    EXPECT_EQ(host.calls(), (Events{"attach scanner"}));
   }
-  EXPECT_EQ(host.events(), (Events{"attach scanner", "detach scanner"}));
+  EXPECT_EQ(host.calls(), (Events{"attach scanner", "detach scanner"}));
 }
 
 TEST(PluginRecord, HostWithoutOperationsIsNotCalled) {
@@ -43,11 +43,11 @@ TEST(PluginRecord, HostWithoutOperationsIsNotCalled) {
 // its whole life: taken, attached in order, the chain given back, and detached in list order
 // when the failed object is destroyed.
 TEST(PluginList, IsTakenInChainOrderAndDetachedInListOrder) {
-  RecordingPluginHost host({u"first", u"second", u"third"});
+  FakePluginHost host({{u"first", {}}, {u"second", {}}, {u"third", {}}});
   EXPECT_EQ(CDB_CreateObject(u"No Such Model", nullptr, nullptr, u"user", 0, 0, &host), nullptr);
 
   Events lifecycle;
-  for (const std::string& event : host.events()) {
+  for (const std::string& event : host.calls()) {
     if (event.rfind("listItems", 0) == 0 || event.rfind("releaseRecord", 0) == 0) continue;
     lifecycle.push_back(event);
   }
@@ -58,15 +58,15 @@ TEST(PluginList, IsTakenInChainOrderAndDetachedInListOrder) {
 }
 
 TEST(PluginList, EmptyChainIsStillGivenBack) {
-  RecordingPluginHost host({});
+  FakePluginHost host({});
   EXPECT_EQ(CDB_CreateObject(u"No Such Model", nullptr, nullptr, u"user", 0, 0, &host), nullptr);
-  EXPECT_EQ(host.events(), (Events{"listPlugins", "releasePluginList"}));
+  EXPECT_EQ(host.calls(), (Events{"listPlugins", "releasePluginList"}));
 }
 
 TEST(PluginRecord, RecordsGoBackOnceEvenWhenReadingThemFails) {
-  testing::FakePluginHost::Item fold;
+  FakePluginHost::Item fold;
   fold.name = u"fold";
-  testing::FakePluginHost host({{u"finisher", {fold}}});
+  FakePluginHost host({{u"finisher", {fold}}});
   PluginRecord record(u"finisher", &host);
   const auto fail = [](const void*) { throw std::runtime_error("reading failed"); };
   EXPECT_THROW(record.describeItem(u"fold", fail), std::runtime_error);

@@ -127,8 +127,10 @@ CDB_PluginNameNode* FakePluginHost::ListPlugins(PluginHost* host) {
   return self.names_.empty() ? nullptr : self.names_.data();
 }
 
-void FakePluginHost::ReleasePluginList(PluginHost* host, CDB_PluginNameNode*) {
-  Of(host).calls_.push_back("releasePluginList");
+void FakePluginHost::ReleasePluginList(PluginHost* host, CDB_PluginNameNode* list) {
+  FakePluginHost& self = Of(host);
+  self.calls_.push_back("releasePluginList");
+  self.releasedListed_ = list == (self.names_.empty() ? nullptr : self.names_.data());
 }
 
 void FakePluginHost::Attach(PluginHost* host, const CDB_WCHAR* plugin) {

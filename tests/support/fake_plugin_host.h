@@ -86,6 +86,8 @@ class FakePluginHost : public PluginHost {
   // How many calls start with the text.
   size_t CallCount(const std::string& prefix) const;
   void ClearCalls() { calls_.clear(); }
+  // Whether releasePluginList got back exactly the chain listPlugins handed out last.
+  bool releasedTheListedChain() const { return releasedListed_; }
 
   // Records handed out (null answers counted apart) and given back.
   size_t recordsHandedOut() const { return handedOut_; }
@@ -123,6 +125,7 @@ class FakePluginHost : public PluginHost {
   PluginHostOperations table_{};
   std::vector<Plugin> plugins_;
   std::vector<CDB_PluginNameNode> names_;
+  bool releasedListed_ = false;
   std::vector<std::string> calls_;
   std::map<void*, std::unique_ptr<Bundle>> outstanding_;
   size_t handedOut_ = 0;

@@ -108,41 +108,6 @@ class ProbeItem : public AttributeItem {
   std::vector<std::string>* log_;
 };
 
-// A plug-in host that offers the given plug-ins and records every call it receives as
-// "<operation> <plug-in>" ("listPlugins" and "releasePluginList" without a name).
-class RecordingPluginHost : public PluginHost {
- public:
-  explicit RecordingPluginHost(std::vector<std::u16string> plugins);
-  RecordingPluginHost(const RecordingPluginHost&) = delete;
-  RecordingPluginHost& operator=(const RecordingPluginHost&) = delete;
-
-  const std::vector<std::string>& events() const { return events_; }
-  // Whether releasePluginList got back exactly the chain listPlugins handed out.
-  bool releasedTheListedChain() const { return releasedListed_; }
-
- private:
-  static RecordingPluginHost& Of(PluginHost* host);
-  static CDB_PluginNameNode* ListPlugins(PluginHost* host);
-  static void ReleasePluginList(PluginHost* host, CDB_PluginNameNode* list);
-  static void Attach(PluginHost* host, const CDB_WCHAR* plugin);
-  static void Detach(PluginHost* host, const CDB_WCHAR* plugin);
-  static CDB_PluginItemDefinition* ListItems(PluginHost* host, const CDB_WCHAR* plugin);
-  static void Connect(PluginHost* host, const CDB_WCHAR* plugin, PluginCallbacks* callbacks);
-  static int32_t SetValue(PluginHost* host, const CDB_WCHAR* plugin, const CDB_WCHAR* item,
-                          const CDB_WCHAR* value);
-  static CDB_PluginItemRecord* DescribeItem(PluginHost* host, const CDB_WCHAR* plugin,
-                                            const CDB_WCHAR* item);
-  static void EvaluateItem(PluginHost* host, const CDB_WCHAR* plugin, const CDB_WCHAR* item,
-                           int32_t* evaluated);
-  static void ReleaseRecord(PluginHost* host, const CDB_WCHAR* plugin, void* record);
-
-  PluginHostOperations table_{};
-  std::vector<std::u16string> names_;
-  std::vector<CDB_PluginNameNode> chain_;
-  std::vector<std::string> events_;
-  bool releasedListed_ = false;
-};
-
 // Two attribute items where one resolution pass is not enough: "early" (priority 1) becomes "x"
 // once "late" (priority 2) is "on", and "late" is forced to "on" by an unconditional constraint.
 // After n passes "early" reads "x" exactly when n >= 2, so reading it without resolving tells

@@ -1,0 +1,18 @@
+# Fails unless the dynamic symbols that LIBRARY defines are exactly the list `expected`.
+# Included by the export checks, which set `expected` first (names with any @@VERSION suffix).
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[ \t][TtWwDdBbRrVvu] [^\n]+" entries "${symbols}")
+set(found "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^[ \t][A-Za-z] " "" name "${entry}")
+  list(APPEND found ${name})
+endforeach()
+list(SORT found)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported symbols differ.\n expected: ${expected}\n found: ${found}")
+endif()
+message(STATUS "exports ok: ${found}")
