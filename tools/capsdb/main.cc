@@ -29,6 +29,7 @@
 #include "report.h"
 #include "run_steps.h"
 #include "saved_settings.h"
+#include "serve.h"
 #include "session.h"
 #include "store_commands.h"
 #include "terminal.h"
@@ -218,6 +219,11 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
   const std::optional<std::string> archive_problem = ArchiveProblem(archive);
   if (options.command == Command::kModels) {
     return archive_problem ? Fail(*archive_problem) : ListModelsCommand(options, archive);
+  }
+  if (options.command == Command::kServe) {
+    const ServeSetup setup{library, archive, options.login.value_or(CurrentUserName()),
+                           &DefaultStoreDirectory};
+    return ServeCommand(options, setup, std::cout, std::cerr);
   }
 
   std::string error;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -20,6 +21,7 @@ enum Group : unsigned {
   kResetGroup = 4,   // --all
   kCommonGroup = 8,  // where the library and archive are
   kJsonGroup = 16,   // --json alone (lint)
+  kServeGroup = 32,  // --port
 };
 
 struct OptionSpec {
@@ -57,6 +59,7 @@ const OptionSpec kOptionSpecs[] = {
      "lend the library a plug-in host that answers from the JSON FILE;\n"
      "values set on plug-in items are kept in the data store"},
     {"--all", nullptr, kResetGroup, "forget every saved value"},
+    {"--port", "N", kServeGroup, "the port to listen on at 127.0.0.1 (default: a free one)"},
     {"--library", "PATH", kCommonGroup,
      "the library to load (default: ../lib/libvomelqcd.so from capsdb)"},
     {"--archive", "FILE", kCommonGroup,
@@ -75,6 +78,7 @@ const GroupHeading kGroupHeadings[] = {
      "saved)"},
     {kObjectGroup, "object options"},
     {kResetGroup, "reset options"},
+    {kServeGroup, "serve options"},
     {kCommonGroup, "common options"},
 };
 
@@ -125,6 +129,11 @@ const CommandSpec kCommandSpecs[] = {
      "checks descriptions for faults the library skips quietly; files are\n"
      "read with InnerData.psd and their .chk files from beside them.\n"
      "Exit status: 0 clean, 3 warnings only, 4 errors, 1 unreadable input"},
+    {"serve", Command::kServe, "[MODEL] [--port N] [OPTIONS]", "serve [MODEL]", -2,
+     kServeGroup | kObjectGroup | kCommonGroup,
+     "shows the model (else the first) as a print dialog in a web page, driven\n"
+     "by the library; listens on 127.0.0.1 only and prints the page's URL,\n"
+     "which carries a random token that every request needs"},
 };
 
 const char kIntroduction[] =
@@ -191,7 +200,7 @@ std::string Usage() {
   for (const ForwardedCommand& forwarded : ForwardedCommands()) {
     out += Entry(forwarded.name, forwarded.summary, 21);
   }
-  out += OptionSections(kEditGroup | kObjectGroup | kCommonGroup, true);
+  out += OptionSections(kEditGroup | kObjectGroup | kServeGroup | kCommonGroup, true);
   // --all is described with reset; lint's --json is the common one.
   return out + "\n" + kClosing;
 }
@@ -285,6 +294,14 @@ bool Apply(const std::string& option, const std::string& value, Options* options
     options->json = true;
   } else if (option == "--all") {
     options->all = true;
+  } else if (option == "--port") {
+    char* end = nullptr;
+    const long port = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
+      *error = "--port needs a port number from 0 to 65535, got \"" + value + "\"";
+      return false;
+    }
+    options->port = static_cast<int>(port);
   }
   return true;
 }
@@ -438,6 +455,18 @@ ParseOutcome TakeCommand(const CommandSpec& spec, const CLI::App& command,
   }
   std::vector<std::string> positional = {spec.name};
   positional.insert(positional.end(), words.begin(), words.end());
+  if (spec.wanted == -2) {  // an optional model
+    if (words.size() > 1) {
+      *error = UnquotedModelHint(positional, 1);
+      return ParseOutcome::kUsageError;
+    }
+    if (!words.empty()) options->model = words.front();
+    if (options->no_store && (options->store || options->rcf)) {
+      *error = "--no-store cannot be combined with --store or --rcf";
+      return ParseOutcome::kUsageError;
+    }
+    return ParseOutcome::kRun;
+  }
   const size_t wanted = static_cast<size_t>(spec.wanted);
   if (!ParseListArguments(positional, options, error)) return ParseOutcome::kUsageError;
   if (positional.size() - 1 > wanted && wanted >= 1) {

@@ -21,6 +21,7 @@ enum class Command {
   kRcf,        // prints the stored customisation document
   kRcfRemove,  // removes it
   kLint,       // checks descriptions
+  kServe,      // the print dialog page on a local web server
   kForwarded,  // a command that parses its own arguments (forwarded_commands.h)
 };
 
@@ -55,6 +56,7 @@ struct Options {
   std::optional<std::string> library;
   std::optional<std::string> archive;
   bool json = false;
+  std::optional<int> port;                       // kServe: absent or 0: a free port
   const ForwardedCommand* forwarded = nullptr;   // kForwarded: the command
   std::vector<std::string> forwarded_arguments;  // kForwarded: every word after its name
 };
