@@ -4,18 +4,29 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib ccache
-          clang-14 libclang-rt-14-dev)
+          clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev)
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser test of "capsdb serve" drives the system chromium with node; a node that is
+# already there (with its npm) is used as it is.
+command -v chromium >/dev/null || missing+=(chromium)
+command -v npm >/dev/null || missing+=(nodejs npm)
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# puppeteer-core, pinned by tests/web/package-lock.json; it never downloads a browser.
+web="$(dirname "$0")/../tests/web"
+if [ ! -d "$web/node_modules/puppeteer-core" ]; then
+  npm ci --prefix "$web" --no-audit --no-fund --ignore-scripts
+fi

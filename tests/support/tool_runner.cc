@@ -1,7 +1,11 @@
 #include "support/tool_runner.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -74,6 +78,68 @@ ToolRun ToolSandbox::RunCommand(std::string command) const {
   result.err = ReadFileBytes(err_file);
   return result;
 }
+
+std::unique_ptr<ToolProcess> ToolSandbox::Start(const std::vector<std::string>& arguments,
+                                                int timeout_seconds) const {
+  std::unique_ptr<ToolProcess> process(new ToolProcess());
+  process->errors_ = root_ / "background_stderr.txt";
+  // Everything the child needs is made before fork, so that it only calls exec-safe functions.
+  std::vector<std::string> words = {kTool};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"TMPDIR=" + temporary_.string()};
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string(*variable).rfind("TMPDIR=", 0) != 0) environment.push_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const std::string errors = process->errors_.string();
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return nullptr;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    return nullptr;
+  }
+  if (pid == 0) {
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(pipe_ends[1], 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  process->pid_ = pid;
+  process->out_ = pipe_ends[0];
+  // The first line, byte by byte, so that nothing after it is taken from the pipe.
+  for (char c;;) {
+    pollfd ready{process->out_, POLLIN, 0};
+    if (poll(&ready, 1, timeout_seconds * 1000) <= 0) break;
+    if (read(process->out_, &c, 1) != 1 || c == '\n') break;
+    process->first_line_ += c;
+  }
+  return process;
+}
+
+ToolProcess::~ToolProcess() {
+  Stop();
+  if (out_ >= 0) close(out_);
+}
+
+int ToolProcess::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) status_ = WEXITSTATUS(status);
+    pid_ = -1;
+  }
+  return status_;
+}
+
+std::string ToolProcess::Errors() const { return ReadFileBytes(errors_); }
 
 bool ToolSandbox::TemporaryFolderIsEmpty() const {
   std::error_code code;

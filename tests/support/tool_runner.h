@@ -5,7 +5,10 @@
 #ifndef CAPSDB_TESTS_SUPPORT_TOOL_RUNNER_H_
 #define CAPSDB_TESTS_SUPPORT_TOOL_RUNNER_H_
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+
+class ToolProcess;
 
 class ToolSandbox {
  public:
@@ -30,6 +35,11 @@ class ToolSandbox {
               const std::vector<std::string>& environment = {},
               const std::string& stdout_target = "") const;
 
+  // Starts the tool in the background (capsdb serve) with the sandbox's TMPDIR, and waits up to
+  // timeout_seconds for its first line of standard output; null when it could not start.
+  std::unique_ptr<ToolProcess> Start(const std::vector<std::string>& arguments,
+                                     int timeout_seconds = 30) const;
+
   // Runs a bash script with the arguments as $1...; CAPSDB_TOOL names the built tool.
   ToolRun Bash(const std::string& script, const std::vector<std::string>& arguments = {}) const;
 
@@ -42,6 +52,32 @@ class ToolSandbox {
 
   std::filesystem::path root_;
   std::filesystem::path temporary_;
+};
+
+// A tool run that goes on in the background. It owns the process: destroying it ends the
+// process with SIGTERM and waits for it. Standard error goes to a file in the sandbox.
+class ToolProcess {
+ public:
+  ~ToolProcess();
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // The first line the tool printed, without its newline; empty if it printed none in time.
+  const std::string& first_line() const { return first_line_; }
+  // Ends the process with SIGTERM and answers its exit status (-1 when it did not exit).
+  int Stop();
+  // What it printed on standard error so far.
+  std::string Errors() const;
+
+ private:
+  friend class ToolSandbox;
+  ToolProcess() = default;
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+  std::string first_line_;
+  std::filesystem::path errors_;
 };
 
 // The built tool's path.

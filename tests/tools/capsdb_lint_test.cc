@@ -4,44 +4,27 @@
 // on purpose.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "capsdb/psd/description_checksum.h"
 #include "support/test_paths.h"
+#include "support/tool_runner.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using capsdb::testing::ReadFileBytes;
+using capsdb::testing::TextLines;
+using capsdb::testing::ToolSandbox;
+using capsdb::testing::WriteFileBytes;
+using RunResult = capsdb::testing::ToolRun;
 
 std::string Hex(uint32_t value) {
   char text[9];
@@ -97,31 +80,13 @@ std::string ModelWith(const std::string& items) {
 class CapsdbLintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::is_regular_file(kTool)) << kTool << " is missing: build the capsdb target";
-    std::string pattern = (fs::temp_directory_path() / "capsdb_lint_test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    const std::string tool = capsdb::testing::ToolPath();
+    ASSERT_TRUE(fs::is_regular_file(tool)) << tool << " is missing: build the capsdb target";
+    ASSERT_FALSE(sandbox_.root().empty());
+    root_ = sandbox_.root();
   }
 
-  RunResult Run(const std::vector<std::string>& arguments) {
-    std::string command = Quoted(kTool);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    const fs::path err_file = root_ / "stderr.txt";
-    command += " 2>" + Quoted(err_file.string());
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.err = ReadAll(err_file);
-    return result;
-  }
+  RunResult Run(const std::vector<std::string>& arguments) { return sandbox_.Run(arguments); }
 
   std::string Archive(const std::vector<capsdb::testing::ZipEntry>& entries) {
     const std::string path = (root_ / "lint.psz").string();
@@ -146,6 +111,7 @@ class CapsdbLintTest : public ::testing::Test {
     return root;
   }
 
+  ToolSandbox sandbox_;
   fs::path root_;
 };
 
@@ -440,7 +406,7 @@ TEST_F(CapsdbLintTest, UnreadableInputAndBadUsageHaveTheirOwnStatus) {
 
 TEST_F(CapsdbLintTest, BundledSamplesPassExceptTheStaleChecksum) {
   const fs::path samples = fs::path(capsdb::testing::SourcePath("")) / "samples" / "psd";
-  const std::string pebbet = ReadAll(samples / "zorel_pebbet_c210.psd");
+  const std::string pebbet = ReadFileBytes(samples / "zorel_pebbet_c210.psd");
   ASSERT_FALSE(pebbet.empty());
   int status = -1;
   const Json::Value root = Lint(capsdb::testing::BinaryPath("/lib/libvomelqcd.psz"), &status);

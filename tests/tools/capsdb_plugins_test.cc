@@ -2,26 +2,27 @@
 // plug-in items are shown like every other item, and values set on them persist in the store.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_paths.h"
+#include "support/tool_runner.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::ReadFileBytes;
+using capsdb::testing::TextLines;
+using capsdb::testing::ToolSandbox;
+using capsdb::testing::WriteFileBytes;
+using RunResult = capsdb::testing::ToolRun;
 
-const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
 const std::string kSample = capsdb::testing::SourcePath("/samples/plugins/finishing.json");
 
 const char kModel[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -35,58 +36,27 @@ const char kModel[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </psd>
 )";
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class CapsdbPluginsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::is_regular_file(kTool)) << kTool << " is missing: build the capsdb target";
-    std::string pattern = (fs::temp_directory_path() / "capsdb_plugins_test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    const std::string tool = capsdb::testing::ToolPath();
+    ASSERT_TRUE(fs::is_regular_file(tool)) << tool << " is missing: build the capsdb target";
+    ASSERT_FALSE(sandbox_.root().empty());
+    root_ = sandbox_.root();
     archive_ = (root_ / "plug.psz").string();
     ASSERT_TRUE(
         testing::WriteZip(archive_, {{"InnerData.psd", "<innerpsd/>"}, {"plug.psd", kModel}}));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   // Runs "capsdb ARGS --archive ... --store ... --plugins FILE".
   RunResult Run(std::vector<std::string> arguments, const std::string& plugins = kSample) {
     arguments.insert(arguments.end(),
                      {"--archive", archive_, "--store", store().string(), "--plugins", plugins});
-    std::string command = "env TMPDIR=" + Quoted(root_.string()) + " " + Quoted(kTool);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    command += " 2>" + Quoted((root_ / "stderr.txt").string());
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.err = ReadAll(root_ / "stderr.txt");
-    return result;
+    return sandbox_.Run(arguments);
   }
   fs::path store() const { return root_ / "store"; }
 
+  ToolSandbox sandbox_;
   fs::path root_;
   std::string archive_;
 };
@@ -141,7 +111,7 @@ TEST_F(CapsdbPluginsTest, AcceptedValuesPersistInTheStore) {
   ASSERT_EQ(edits.size(), 5u);
   const bool accepted[] = {false, true, true, false, false};
   for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(edits[i]["accepted"].asBool(), accepted[i]) << i;
-  EXPECT_EQ(ReadAll(store() / "plugin%3Abookletmaker%3Abookletfold"), "half");
+  EXPECT_EQ(ReadFileBytes(store() / "plugin%3Abookletmaker%3Abookletfold"), "half");
 
   const RunResult later = Run({"item", "Plug Model", "jobnote", "--json"});
   ASSERT_EQ(later.status, 0) << later.err;
@@ -152,7 +122,7 @@ TEST_F(CapsdbPluginsTest, AcceptedValuesPersistInTheStore) {
   ASSERT_EQ(reset.status, 0) << reset.err;
   const Json::Value root = Parse(reset.out);
   EXPECT_EQ(root["edits"][2]["accepted"].asBool(), true) << "forced: a disabled option is valid";
-  EXPECT_EQ(ReadAll(store() / "plugin%3Abookletmaker%3Abookletfold"), "saddle");
+  EXPECT_EQ(ReadFileBytes(store() / "plugin%3Abookletmaker%3Abookletfold"), "saddle");
   EXPECT_FALSE(fs::exists(store() / "plugin%3Ajobnotes%3Aroutingcode")) << "not resettable";
 }
 

@@ -3,56 +3,26 @@
 // the bundled archive stay general; exact checks use an archive built here.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_paths.h"
+#include "support/tool_runner.h"
 #include "support/zip_writer.h"
 
 namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kTool = capsdb::testing::BinaryPath("/bin/capsdb");
-
-struct RunResult {
-  int status = -1;  // exit status; -1 when the tool did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using capsdb::testing::ReadFileBytes;
+using capsdb::testing::TextLines;
+using capsdb::testing::ToolSandbox;
+using capsdb::testing::WriteFileBytes;
+using RunResult = capsdb::testing::ToolRun;
 
 Json::Value ParseJson(const std::string& text) {
   Json::Value root;
@@ -126,12 +96,10 @@ const char kRcf[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 class CapsdbToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::is_regular_file(kTool)) << kTool << " is missing: build the capsdb target";
-    std::string pattern = (fs::temp_directory_path() / "capsdb_tool_test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    temporary_ = root_ / "tmp";
-    fs::create_directories(temporary_);
+    const std::string tool = capsdb::testing::ToolPath();
+    ASSERT_TRUE(fs::is_regular_file(tool)) << tool << " is missing: build the capsdb target";
+    ASSERT_FALSE(sandbox_.root().empty());
+    root_ = sandbox_.root();
     archive_ = (root_ / "tools.psz").string();
     ASSERT_TRUE(capsdb::testing::WriteZip(archive_, {{"InnerData.psd", kInnerDocument},
                                                      {"broken.psd", "<psd version="},
@@ -140,33 +108,15 @@ class CapsdbToolTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!root_.empty()) {
-      // The tool's private archive folders must be gone once it has exited.
-      EXPECT_TRUE(fs::is_empty(temporary_)) << "a temporary folder was left in " << temporary_;
-      std::error_code ignored;
-      fs::remove_all(root_, ignored);
-    }
+    // The tool's private archive folders must be gone once it has exited.
+    EXPECT_TRUE(sandbox_.TemporaryFolderIsEmpty()) << "a temporary folder was left behind";
   }
 
   // Runs the tool with the arguments; environment holds arguments for env: any "-u NAME" first,
   // then NAME=VALUE settings.
   RunResult Run(const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment = {}) {
-    std::string command = "env";
-    for (const std::string& setting : environment) command += " " + Quoted(setting);
-    command += " TMPDIR=" + Quoted(temporary_.string()) + " " + Quoted(kTool);
-    for (const std::string& argument : arguments) command += " " + Quoted(argument);
-    const fs::path err_file = root_ / "stderr.txt";
-    command += " 2>" + Quoted(err_file.string());
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.err = ReadAll(err_file);
-    return result;
+    return sandbox_.Run(arguments, environment);
   }
 
   // A run on the test archive with a store of its own.
@@ -176,15 +126,15 @@ class CapsdbToolTest : public ::testing::Test {
     return Run(arguments);
   }
 
+  ToolSandbox sandbox_;
   fs::path root_;
-  fs::path temporary_;
   std::string archive_;
 };
 
 TEST_F(CapsdbToolTest, ModelsListsTheBundledArchiveSortedOnce) {
   const RunResult result = Run({"models"});
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<std::string> models = Lines(result.out);
+  const std::vector<std::string> models = TextLines(result.out);
   ASSERT_FALSE(models.empty());
   EXPECT_TRUE(std::is_sorted(models.begin(), models.end()));
   EXPECT_EQ(std::adjacent_find(models.begin(), models.end()), models.end());
@@ -192,7 +142,7 @@ TEST_F(CapsdbToolTest, ModelsListsTheBundledArchiveSortedOnce) {
 }
 
 TEST_F(CapsdbToolTest, ShowOfFirstBundledModelPrintsItsFeaturesInBothForms) {
-  const std::vector<std::string> models = Lines(Run({"models"}).out);
+  const std::vector<std::string> models = TextLines(Run({"models"}).out);
   ASSERT_FALSE(models.empty());
   const std::string store = (root_ / "store").string();
 
@@ -209,7 +159,7 @@ TEST_F(CapsdbToolTest, ShowOfFirstBundledModelPrintsItsFeaturesInBothForms) {
   const std::string heading = "features (" + std::to_string(root["features"].size()) + ")";
   const size_t features = text.out.find(heading);
   ASSERT_NE(features, std::string::npos) << text.out;
-  const std::vector<std::string> lines = Lines(text.out.substr(features));
+  const std::vector<std::string> lines = TextLines(text.out.substr(features));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("  NAME", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("  " + first + " ", 0), 0u) << lines[2];
@@ -274,7 +224,7 @@ TEST_F(CapsdbToolTest, ChangesAreMarkedInTheTable) {
       << result.out;
   EXPECT_NE(result.out.find("tunit  value absent -> present"), std::string::npos) << result.out;
   bool marked = false;
-  for (const std::string& line : Lines(result.out)) {
+  for (const std::string& line : TextLines(result.out)) {
     if (line.rfind("  tunit ", 0) == 0) marked = line.find("changed") != std::string::npos;
   }
   EXPECT_TRUE(marked) << result.out;
@@ -328,10 +278,10 @@ TEST_F(CapsdbToolTest, DataFollowsTheCurrentValue) {
 
 TEST_F(CapsdbToolTest, RcfIsKeptInTheStoreAndAppliedOnLaterRuns) {
   const fs::path rcf = root_ / "policy.rcf";
-  WriteAll(rcf, kRcf);
+  WriteFileBytes(rcf, kRcf);
   const RunResult first = RunOnArchive({"show", "Tool Model One", "--rcf", rcf.string()});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(ReadAll(root_ / "store" / "UI_Customize"), kRcf);
+  EXPECT_EQ(ReadFileBytes(root_ / "store" / "UI_Customize"), kRcf);
   EXPECT_NE(first.out.find("glossy  disabled, locked out"), std::string::npos) << first.out;
 
   const RunResult later = RunOnArchive({"show", "Tool Model One"});
@@ -344,7 +294,7 @@ TEST_F(CapsdbToolTest, RcfIsKeptInTheStoreAndAppliedOnLaterRuns) {
 TEST_F(CapsdbToolTest, SecondShowLoadsFromTheDescriptionCache) {
   auto without_load_line = [](const std::string& text) {
     std::string kept;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : TextLines(text)) {
       if (line.rfind("loaded   ", 0) != 0) kept += line + "\n";
     }
     return kept;
@@ -377,7 +327,7 @@ TEST_F(CapsdbToolTest, SecondShowLoadsFromTheDescriptionCache) {
 }
 
 TEST_F(CapsdbToolTest, DriverNameReachesTheDeviceSettings) {
-  WriteAll(root_ / "policy.rcf", kRcf);
+  WriteFileBytes(root_ / "policy.rcf", kRcf);
   struct Case {
     const char* driver;
     const char* count;
@@ -470,6 +420,85 @@ TEST_F(CapsdbToolTest, BadUsageExitsWithTwo) {
   const RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: capsdb"), std::string::npos);
+}
+
+TEST_F(CapsdbToolTest, EachCommandHasItsOwnHelpAndMisspellingsGetTheNearestNames) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> present;  // on stdout for status 0, else on stderr
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {{"show", "--help"},
+       0,
+       {"usage: capsdb show MODEL [OPTIONS]\n", "--set NAME=VALUE"},
+       {"--all"}},
+      {{"show", "Tool Model One", "-h"}, 0, {"usage: capsdb show MODEL"}, {}},
+      {{"help", "reset"}, 0, {"usage: capsdb reset MODEL", "--all"}, {}},
+      {{"lint", "--help"}, 0, {"usage: capsdb lint", "--json"}, {"--store", "--archive"}},
+      {{"models", "--help"}, 0, {"--archive FILE", "--library PATH"}, {"--set", "--store"}},
+      {{"help"}, 0, {"usage: capsdb models", "commands:"}, {}},
+      {{"shwo", "Tool Model One"}, 2, {"unknown command shwo; did you mean show?"}, {}},
+      {{"rcf-remvoe", "Tool Model One"}, 2, {"did you mean rcf-remove"}, {}},
+      {{"show", "Tool Model One", "--sett", "tunit=present"}, 2, {"did you mean --set?"}, {}},
+      {{"show", "Tool Model One", "--jsno"},
+       2,
+       {"unknown option --jsno; did you mean --json?"},
+       {}},
+      {{"models", "--store", "x"}, 2, {"models does not take --store"}, {}},
+      {{"lint", "x.psz", "--archive", "x"}, 2, {"lint does not take --archive"}, {}},
+      {{"--verison"}, 2, {"did you mean --version?"}, {}},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Run(c.arguments);
+    const std::string where = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.status, c.status) << where << "\n" << result.err;
+    const std::string& text = c.status == 0 ? result.out : result.err;
+    for (const std::string& wanted : c.present) {
+      EXPECT_NE(text.find(wanted), std::string::npos) << where << ": " << wanted << "\n" << text;
+    }
+    for (const std::string& unwanted : c.absent) {
+      EXPECT_EQ(text.find(unwanted), std::string::npos) << where << ": " << unwanted << "\n"
+                                                        << text;
+    }
+  }
+}
+
+TEST_F(CapsdbToolTest, VersionNamesTheToolTheLibraryAndTheArchive) {
+  const RunResult bundled = Run({"--version"});
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  const std::vector<std::string> lines = TextLines(bundled.out);
+  ASSERT_EQ(lines.size(), 3u) << bundled.out;
+  EXPECT_EQ(lines[0].rfind("capsdb ", 0), 0u);
+  // The library's version comes from the versioned file its name leads to.
+  EXPECT_EQ(lines[1], "library " + capsdb::testing::BinaryPath("/lib/libvomelqcd.so") +
+                          ", version " + lines[0].substr(7));
+  EXPECT_EQ(lines[2], "archive " + capsdb::testing::BinaryPath("/lib/libvomelqcd.psz"));
+
+  const RunResult given = Run({"--version", "--archive", archive_});
+  EXPECT_EQ(TextLines(given.out).back(), "archive " + archive_);
+  const RunResult missing = Run({"--archive", (root_ / "none.psz").string(), "--version"});
+  EXPECT_EQ(TextLines(missing.out).back(),
+            "archive " + (root_ / "none.psz").string() + " (missing)");
+}
+
+TEST_F(CapsdbToolTest, OptionsMayComeBeforeTheCommandAndWordsAfterDashesAreWords) {
+  const RunResult models = Run({"--json", "--archive", archive_, "models"});
+  ASSERT_EQ(models.status, 0) << models.err;
+  EXPECT_EQ(ParseJson(models.out).size(), 3u) << models.out;
+  const RunResult show = Run({"--store", (root_ / "store").string(), "--json", "item", "--archive",
+                              archive_, "Tool Model One", "--", "tpaper"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(ParseJson(show.out)["item"]["name"].asString(), "tpaper");
+  const RunResult dashed = Run({"item", "Tool Model One", "--archive", archive_, "--store",
+                                (root_ / "store").string(), "--", "--set"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_NE(dashed.err.find("no item \"--set\""), std::string::npos) << dashed.err;
+  // A word that names a command is a word of the first command.
+  const RunResult named = RunOnArchive({"item", "Tool Model One", "list"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find("no item \"list\""), std::string::npos) << named.err;
 }
 
 TEST_F(CapsdbToolTest, UpdateExitStatusFollowsItsResult) {

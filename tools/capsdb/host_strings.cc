@@ -21,6 +21,8 @@ HostStringSource::HostStringSource(std::optional<std::string> driver,
                                    std::optional<std::string> community)
     : driver_(Wide(driver)), printer_(Wide(printer)), community_(Wide(community)) {}
 
+void HostStringSource::SetPrinter(std::optional<std::string> printer) { printer_ = Wide(printer); }
+
 HostStringCallbacks HostStringSource::Callbacks() {
   HostStringCallbacks callbacks;
   callbacks.context = this;

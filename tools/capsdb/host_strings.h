@@ -20,6 +20,8 @@ class HostStringSource {
   HostStringSource& operator=(const HostStringSource&) = delete;
 
   HostStringCallbacks Callbacks();
+  // The printer name asked for from now on (a served page names one for an update).
+  void SetPrinter(std::optional<std::string> printer);
 
  private:
   static CDB_WCHAR* Copy(const std::optional<std::u16string>& text);

@@ -160,6 +160,14 @@ std::string DeviceLinkPathFor(const std::string& library) {
   return capsdb::platform::DeviceLinkLibraryPathFor(library);
 }
 
+std::string LibraryFileVersion(const std::string& library) {
+  std::error_code code;
+  const std::string name = fs::canonical(library, code).filename().string();
+  if (code) return {};
+  const size_t suffix = name.rfind(".so.");
+  return suffix == std::string::npos ? std::string() : name.substr(suffix + 4);
+}
+
 std::string ArchivePathFor(const std::string& library) {
   // The library's own rule, so that a versioned name ("libvomelqcd.so.1") finds the same file.
   return capsdb::platform::ArchivePathFor(library);

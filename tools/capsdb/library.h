@@ -86,6 +86,9 @@ class ArchiveFolder {
 
 // ../lib/libvomelqcd.so beside the running executable's folder; empty when it cannot be found.
 std::string DefaultLibraryPath();
+// The version in the name of the file the path leads to ("libvomelqcd.so.1.0.0" -> "1.0.0");
+// empty when the file has no such name.
+std::string LibraryFileVersion(const std::string& library);
 // The library's device link library, by the library's own rule (a version suffix after ".so" is
 // dropped, then the last five characters become "cb.so"); empty for a shorter path.
 std::string DeviceLinkPathFor(const std::string& library);

@@ -1,5 +1,5 @@
 // capsdb: uses the capabilities library the way a printer driver does, from the command line.
-// See kUsage in options.cc for the commands; main wires the options to the library, the data
+// See options.cc for the commands; main wires the options to the library, the data
 // store and the host strings, runs one command and prints its report.
 #include <pwd.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "explain.h"
 #include "file_reading.h"
 #include "file_store.h"
+#include "forwarded_commands.h"
 #include "host_strings.h"
 #include "library.h"
 #include "lint.h"
@@ -28,6 +29,7 @@
 #include "report.h"
 #include "run_steps.h"
 #include "saved_settings.h"
+#include "serve.h"
 #include "session.h"
 #include "store_commands.h"
 #include "terminal.h"
@@ -185,7 +187,28 @@ void ReportStoreProblems(const FileStore* store) {
   for (const std::string& problem : store->problems()) Warn(problem);
 }
 
+// The tool's version, and which library and archive a run would use, with the library's version.
+int PrintVersion(const Options& options) {
+  std::cout << "capsdb " << CAPSDB_VERSION << "\n";
+  const std::string library = options.library.value_or(DefaultLibraryPath());
+  if (library.empty()) {
+    std::cout << "library not found\n";
+  } else {
+    const std::string version = LibraryFileVersion(library);
+    std::cout << "library " << library << (version.empty() ? "" : ", version " + version) << "\n";
+  }
+  const std::string archive =
+      options.archive.value_or(library.empty() ? std::string() : ArchivePathFor(library));
+  if (!archive.empty()) {
+    std::cout << "archive " << archive << (ArchiveProblem(archive) ? " (missing)" : "") << "\n";
+  }
+  return 0;
+}
+
 int Run(const Options& options, std::unique_ptr<FileStore>& store) {
+  if (options.command == Command::kForwarded) {
+    return options.forwarded->run(options.forwarded_arguments);
+  }
   if (options.command == Command::kLint) {
     return LintCommand(options.inputs, options.json, std::cout, std::cerr);
   }
@@ -196,6 +219,11 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
   const std::optional<std::string> archive_problem = ArchiveProblem(archive);
   if (options.command == Command::kModels) {
     return archive_problem ? Fail(*archive_problem) : ListModelsCommand(options, archive);
+  }
+  if (options.command == Command::kServe) {
+    const ServeSetup setup{library, archive, options.login.value_or(CurrentUserName()),
+                           &DefaultStoreDirectory};
+    return ServeCommand(options, setup, std::cout, std::cerr);
   }
 
   std::string error;
@@ -307,13 +335,15 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
 int main(int argc, char** argv) {
   using namespace capsdb::tool;
   Options options;
-  std::string error;
-  switch (ParseOptions(argc, argv, &options, &error)) {
+  std::string message;
+  switch (ParseOptions(argc, argv, &options, &message)) {
     case ParseOutcome::kHelp:
-      std::cout << kUsage;
+      std::cout << message;
       return FinishOutput(0);
+    case ParseOutcome::kVersion:
+      return FinishOutput(PrintVersion(options));
     case ParseOutcome::kUsageError:
-      std::cerr << "capsdb: " << error << "\nTry 'capsdb --help' for more information.\n";
+      std::cerr << "capsdb: " << message << "\nTry 'capsdb --help' for more information.\n";
       return kExitUsage;
     case ParseOutcome::kRun:
       break;

@@ -21,7 +21,11 @@ enum class Command {
   kRcf,        // prints the stored customisation document
   kRcfRemove,  // removes it
   kLint,       // checks descriptions
+  kServe,      // the print dialog page on a local web server
+  kForwarded,  // a command that parses its own arguments (forwarded_commands.h)
 };
+
+struct ForwardedCommand;
 
 // One change of values, applied after the object is created.
 struct Edit {
@@ -52,14 +56,19 @@ struct Options {
   std::optional<std::string> library;
   std::optional<std::string> archive;
   bool json = false;
+  std::optional<int> port;                       // kServe: absent or 0: a free port
+  const ForwardedCommand* forwarded = nullptr;   // kForwarded: the command
+  std::vector<std::string> forwarded_arguments;  // kForwarded: every word after its name
 };
 
-enum class ParseOutcome { kRun, kHelp, kUsageError };
+// kHelp: print *message (the whole usage, or one command's help); kVersion: print the version
+// of the tool, library and archive (options->library and ->archive say which, if given).
+enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
 
-// Fills *options from argv. On kUsageError *error says what is wrong.
-ParseOutcome ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
-
-extern const char kUsage[];
+// Fills *options from argv. On kUsageError *message says what is wrong, on kHelp it holds the
+// help text.
+ParseOutcome ParseOptions(int argc, const char* const* argv, Options* options,
+                          std::string* message);
 
 }  // namespace capsdb::tool
 

@@ -1,0 +1,432 @@
+// The print dialog of "capsdb serve": every control reads the state the library answers and
+// every change goes to the library as a validated set; nothing is decided here.
+"use strict";
+
+const token = document.querySelector('meta[name="capsdb-token"]').content;
+let state = null;  // the last state the server answered
+let previous = null;  // the state before the last change, for the options it disabled
+
+async function call(path, body) {
+  const init = { headers: { "X-Capsdb-Token": token } };
+  if (body !== undefined) {
+    init.method = "POST";
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  const response = await fetch(path, init);
+  const answer = await response.json();
+  if (!response.ok) throw new Error(answer.error || response.statusText);
+  return answer;
+}
+
+function element(tag, attributes, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes || {})) {
+    if (key === "class") node.className = value;
+    else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+    else if (value !== false && value !== undefined && value !== null) node.setAttribute(key, value);
+  }
+  for (const child of children) {
+    if (child === null || child === undefined) continue;
+    node.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+  return node;
+}
+
+// "because a == b and c != d", from the active reasons of a record.
+function because(reasons) {
+  const active = (reasons || []).filter((reason) => reason.active);
+  if (active.length === 0) return "";
+  return active
+    .map((reason) =>
+      reason.conditions.length === 0
+        ? "because of a constraint"
+        : "because " +
+          reason.conditions
+            .map((c) => `${c.name} ${c.operator} ${c.value === "" ? '""' : c.value}`)
+            .join(" and "))
+    .join("; ");
+}
+
+function optionReason(option) {
+  if (option.lockedOut) return "locked out by the customisation";
+  if (option.disabled) return because(option.reasons) || "disabled";
+  return "";
+}
+
+function allItems(s) {
+  return [...s.features, ...s.options, ...s.attributes];
+}
+
+function itemMap(s) {
+  const map = new Map();
+  if (s) for (const item of allItems(s)) map.set(item.name, item);
+  return map;
+}
+
+// Runs a change and shows what it caused.
+async function change(path, body) {
+  try {
+    previous = state;
+    state = await call(path, body);
+    render();
+  } catch (failure) {
+    showFailure(failure.message);
+  }
+}
+
+function setValue(item, value) {
+  return change("/api/set", { name: item.name, value: String(value), mode: 0 });
+}
+
+function pickOne(item, disabledItem) {
+  const reasonFor = (option) => optionReason(option);
+  if (item.options.length <= 4) {
+    const group = element("div", { class: "radios", role: "radiogroup" });
+    for (const option of item.options) {
+      const reason = reasonFor(option);
+      const input = element("input", {
+        type: "radio",
+        name: "item-" + item.name,
+        value: option.name,
+        "data-option": option.name,
+        checked: option.name === item.value ? "" : false,
+        disabled: reason || disabledItem ? "" : false,
+        title: reason || false,
+        onchange: () => setValue(item, option.name),
+      });
+      group.append(
+        element(
+          "label",
+          { class: "radio" + (reason ? " disabled" : ""), title: reason || false },
+          input,
+          element("span", { class: option.lockedOut ? "lock" : "" }, option.displayName || option.name)
+        )
+      );
+    }
+    return group;
+  }
+  const select = element("select", {
+    "data-item-control": item.name,
+    disabled: disabledItem ? "" : false,
+    onchange: (event) => setValue(item, event.target.value),
+  });
+  for (const option of item.options) {
+    const reason = reasonFor(option);
+    select.append(
+      element(
+        "option",
+        {
+          value: option.name,
+          "data-option": option.name,
+          selected: option.name === item.value ? "" : false,
+          disabled: reason ? "" : false,
+          title: reason || false,
+        },
+        (option.lockedOut ? "\u{1F512} " : "") + (option.displayName || option.name)
+      )
+    );
+  }
+  // A current value the options do not list (a forced one) still shows.
+  if (!item.options.some((option) => option.name === item.value)) {
+    select.prepend(element("option", { value: item.value, selected: "" }, item.value));
+  }
+  return select;
+}
+
+function rangeLimits(range) {
+  const step = range.step > 1 ? `, step ${range.step}` : "";
+  return `${range.min}..${range.max}${step}`;
+}
+
+function rangeInput(item, disabledItem, message) {
+  const range = item.range;
+  return element("input", {
+    type: "number",
+    min: range.min,
+    max: range.max,
+    step: range.step > 0 ? range.step : 1,
+    value: item.value,
+    disabled: disabledItem ? "" : false,
+    onchange: (event) => {
+      const value = Number(event.target.value);
+      const wrong =
+        !Number.isInteger(value) || value < range.min || value > range.max
+          ? `${event.target.value} is outside ${rangeLimits(range)}`
+          : range.step > 1 && (value - range.min) % range.step !== 0
+          ? `${value} is not on the steps of ${range.step} from ${range.min}`
+          : "";
+      message.textContent = wrong;
+      if (!wrong) setValue(item, value);
+    },
+  });
+}
+
+function stringInput(item, disabledItem, message) {
+  const limit = item.string;
+  return element("input", {
+    type: "text",
+    value: item.value,
+    maxlength: limit && limit.maxLength > 0 ? limit.maxLength : false,
+    disabled: disabledItem ? "" : false,
+    onchange: (event) => {
+      const text = event.target.value;
+      let wrong = "";
+      if (limit && [...text].length < limit.minLength) wrong = `at least ${limit.minLength} characters`;
+      if (limit && limit.maxLength > 0 && [...text].length > limit.maxLength) {
+        wrong = `at most ${limit.maxLength} characters`;
+      }
+      if (limit && limit.required && text === "") wrong = "a value is required";
+      message.textContent = wrong;
+      if (!wrong) setValue(item, text);
+    },
+  });
+}
+
+// A table value "a:b;c:d;" as rows of cells; the column names are items whose options are the
+// choices of a cell.
+function tableEditor(item, disabledItem, message) {
+  const columns = item.table.text.split(";")[0].split(":").filter((name) => name !== "");
+  const rows = item.value
+    .split(";")
+    .filter((row) => row !== "")
+    .map((row) => row.split(":"));
+  const items = itemMap(state);
+  const wrap = element("div");
+  const table = element("table", { class: "rows" });
+  table.append(element("tr", {}, ...columns.map((name) => element("th", {}, name)), element("th")));
+  const send = () => {
+    if (rows.length < item.table.min || rows.length > item.table.max) {
+      message.textContent = `${rows.length} rows; the table takes ${item.table.min}..${item.table.max}`;
+      return;
+    }
+    message.textContent = "";
+    setValue(item, rows.map((cells) => cells.join(":") + ";").join(""));
+  };
+  rows.forEach((cells, index) => {
+    const tr = element("tr");
+    columns.forEach((column, at) => {
+      const source = items.get(column);
+      let cell;
+      if (source && source.options) {
+        cell = element("select", { disabled: disabledItem ? "" : false });
+        const names = source.options.map((option) => option.name);
+        if (!names.includes(cells[at])) names.unshift(cells[at] || "");
+        for (const name of names) {
+          cell.append(element("option", { value: name, selected: name === cells[at] ? "" : false }, name));
+        }
+      } else {
+        cell = element("input", { type: "text", value: cells[at] || "", disabled: disabledItem ? "" : false });
+      }
+      cell.addEventListener("change", (event) => {
+        cells[at] = event.target.value;
+        send();
+      });
+      tr.append(element("td", {}, cell));
+    });
+    tr.append(
+      element(
+        "td",
+        {},
+        element("button", {
+          type: "button",
+          class: "reset",
+          title: "remove this row",
+          disabled: disabledItem ? "" : false,
+          onclick: () => {
+            rows.splice(index, 1);
+            send();
+          },
+        }, "\u2212")
+      )
+    );
+    table.append(tr);
+  });
+  wrap.append(table);
+  wrap.append(
+    element("button", {
+      type: "button",
+      disabled: disabledItem || rows.length >= item.table.max ? "" : false,
+      onclick: () => {
+        rows.push(columns.map((column) => {
+          const source = items.get(column);
+          return source ? source.value : "";
+        }));
+        send();
+      },
+    }, "Add row")
+  );
+  return wrap;
+}
+
+function itemRow(item, changedNames) {
+  const message = element("div", { class: "message" });
+  const constrainedBy = item.constrained ? because(item.reasons) : "";
+  const fixed = item.constrained && item.type !== "pickone";
+  let control;
+  if (item.type === "pickone" && item.options) control = pickOne(item, item.locked);
+  else if (item.range) control = rangeInput(item, fixed || item.locked, message);
+  else if (item.table) control = tableEditor(item, fixed || item.locked, message);
+  else if (item.string || item.type === "string") control = stringInput(item, fixed || item.locked, message);
+  else control = element("code", {}, JSON.stringify(item.value));
+
+  const marks = [];
+  if (item.hidden) marks.push("hidden");
+  if (item.constrained) marks.push("constrained");
+  if (item.locked) marks.push("locked");
+  const details = element("div", { class: "details" });
+  if (constrainedBy) details.append(element("span", { class: "option-reason" }, `constrained ${constrainedBy}`));
+  for (const option of item.options || []) {
+    const reason = optionReason(option);
+    if (reason) {
+      details.append(
+        element("span", { class: "option-reason", "data-reason-for": option.name }, `${option.name}: ${reason}`)
+      );
+    }
+  }
+  let limits = null;
+  if (item.range) limits = `range ${rangeLimits(item.range)}`;
+  if (item.string) {
+    limits = `length ${item.string.minLength}..${item.string.maxLength}` +
+      (item.string.chartype && item.string.chartype !== "nocheck" ? `, ${item.string.chartype}` : "") +
+      (item.string.required ? ", required" : "");
+  }
+  if (item.table) limits = `${item.table.min}..${item.table.max} rows`;
+  return element(
+    "div",
+    {
+      class: "item" + (item.hidden ? " hidden-item" : "") + (changedNames.has(item.name) ? " changed" : ""),
+      "data-item": item.name,
+    },
+    element(
+      "div",
+      { class: "name" + (item.locked ? " lock" : "") },
+      item.name,
+      marks.length ? element("div", { class: "marks" }, marks.join(", ")) : null
+    ),
+    element("div", { class: "control" }, control),
+    element("button", {
+      type: "button",
+      class: "reset",
+      title: `reset ${item.name} to its default (${item.default})`,
+      onclick: () => change("/api/reset", { name: item.name }),
+    }, "\u21BA"),
+    details.childNodes.length ? details : null,
+    limits ? element("div", { class: "limits" }, limits) : null,
+    message
+  );
+}
+
+function renderPanel(id, items, changedNames) {
+  const showHidden = document.getElementById("show-hidden").checked;
+  const container = document.querySelector(`#${id} .items`);
+  const rows = items.filter((item) => showHidden || !item.hidden).map((item) => itemRow(item, changedNames));
+  container.replaceChildren(...rows);
+  if (rows.length === 0) container.append(element("p", { class: "hint" }, "none shown"));
+}
+
+// "value a \u2192 b, now hidden", as the tool's changes section says it.
+function describeChange(c) {
+  const shown = (value) => (value === "" ? '""' : value);
+  const parts = [];
+  if (c.before.value !== c.after.value) {
+    parts.push(`value ${shown(c.before.value)} \u2192 ${shown(c.after.value)}`);
+  }
+  if (c.before.hidden !== c.after.hidden) parts.push(c.after.hidden ? "now hidden" : "now shown");
+  if (c.before.constrained !== c.after.constrained) {
+    parts.push(c.after.constrained ? "now constrained" : "no longer constrained");
+  }
+  if (parts.length === 0) parts.push("display names changed");
+  return parts.join(", ");
+}
+
+// What the last change caused: its outcome, the items the library changed, and the options
+// that became disabled or enabled.
+function renderChanges() {
+  const body = document.querySelector("#changes .body");
+  body.replaceChildren();
+  if (!state.edits || (state.edits.length === 0 && state.updateResult === undefined)) return;
+  for (const edit of state.edits) {
+    if (edit.action === "set") {
+      const accepted = edit.accepted;
+      body.append(
+        element(
+          "p",
+          { class: "outcome " + (accepted ? "accepted" : "refused") },
+          `set ${edit.name}=${edit.value}: ${accepted ? "accepted" : "refused"}`,
+          accepted ? null : element("div", { class: "reason" }, edit.reason)
+        )
+      );
+    } else {
+      const what = edit.action === "reset" ? `reset ${edit.name}` :
+        edit.action === "resetMany" ? "reset all" : "applied " + edit.value;
+      body.append(element("p", { class: "outcome accepted" }, what));
+    }
+  }
+  if (state.updateResult !== undefined) {
+    body.append(element("p", { class: "outcome" }, `update: result ${state.updateResult} (${state.updateMeaning})`));
+  }
+  const list = element("ul");
+  for (const c of state.changes || []) {
+    list.append(element("li", { "data-change": c.name }, `${c.name}: ${describeChange(c)}`));
+  }
+  const before = itemMap(previous);
+  for (const item of allItems(state)) {
+    const old = before.get(item.name);
+    if (!old || !old.options || !item.options) continue;
+    for (const option of item.options) {
+      const was = old.options.find((o) => o.name === option.name);
+      if (!was) continue;
+      const now = Boolean(option.disabled || option.lockedOut);
+      if (now !== Boolean(was.disabled || was.lockedOut)) {
+        list.append(
+          element("li", { "data-change": item.name },
+            `${item.name}: ${option.name} ${now ? "disabled " + optionReason(option) : "enabled again"}`)
+        );
+      }
+    }
+  }
+  if (list.childNodes.length === 0) list.append(element("li", {}, "nothing else changed"));
+  body.append(list);
+}
+
+function render() {
+  const changedNames = new Set((state.changes || []).map((c) => c.name));
+  renderPanel("features", state.features, changedNames);
+  renderPanel("options", state.options, changedNames);
+  renderPanel("attributes", state.attributes, changedNames);
+  const rcf = document.getElementById("rcf");
+  rcf.textContent = state.customisation
+    ? `customisation in force: ${state.customisation.path}`
+    : "no customisation document";
+  rcf.className = "rcf" + (state.customisation ? " active" : "");
+  document.getElementById("model").value = state.requestedModel;
+  document.getElementById("warnings").textContent = state.warnings || "";
+  renderChanges();
+}
+
+function showFailure(message) {
+  const body = document.querySelector("#changes .body");
+  body.replaceChildren(element("p", { class: "outcome refused" }, message));
+}
+
+async function start() {
+  const models = await call("/api/models");
+  const picker = document.getElementById("model");
+  for (const model of models.models) picker.append(element("option", { value: model }, model));
+  picker.addEventListener("change", () => {
+    previous = null;
+    change("/api/open", { model: picker.value });
+  });
+  document.getElementById("show-hidden").addEventListener("change", render);
+  document.getElementById("reset-all").addEventListener("click", () => change("/api/reset", { all: true }));
+  document.getElementById("batch-apply").addEventListener("click", () =>
+    change("/api/batch", { json: document.getElementById("batch-json").value }));
+  document.getElementById("update-now").addEventListener("click", () =>
+    change("/api/update", { printer: document.getElementById("printer").value }));
+  state = await call("/api/state");
+  render();
+  document.body.dataset.ready = "yes";
+}
+
+start().catch((failure) => showFailure(failure.message));
