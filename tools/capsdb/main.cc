@@ -25,6 +25,7 @@
 #include "model_list.h"
 #include "options.h"
 #include "plugin_host.h"
+#include "ppd_import.h"
 #include "report.h"
 #include "run_steps.h"
 #include "saved_settings.h"
@@ -306,6 +307,10 @@ int Run(const Options& options, std::unique_ptr<FileStore>& store) {
 
 int main(int argc, char** argv) {
   using namespace capsdb::tool;
+  // The importer handles its own arguments.
+  if (argc > 1 && std::string(argv[1]) == "import-ppd") {
+    return FinishOutput(capsdb::ppd::RunImportPpd({argv + 2, argv + argc}));
+  }
   Options options;
   std::string error;
   switch (ParseOptions(argc, argv, &options, &error)) {
