@@ -569,6 +569,14 @@ int Main(int argc, char** argv) {
     const auto found = running.find(done);
     if (found == running.end()) continue;
     Collect(found->second.second, status, &totals, options.verbose, found->second.first);
+    // Long runs show where they are, so that an interrupted one still tells something.
+    if (options.inputs.size() >= 500 && totals.ppds % 100 == 0) {
+      std::cout << "PROGRESS " << totals.ppds << "/" << options.inputs.size() << ": imported "
+                << totals.imported << ", loaded " << totals.loaded << ", agreed " << totals.agreed
+                << ", disagreed " << totals.disagreed << ", crashed " << totals.crashed
+                << ", choices agreed " << totals.compared << ", explained " << totals.explained
+                << std::endl;
+    }
     running.erase(found);
   }
   std::error_code ignored;
