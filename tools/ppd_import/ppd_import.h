@@ -81,7 +81,8 @@ inline constexpr char kConstraintUnmapped[] =
 inline constexpr char kConstraintSelf[] =
     "constraint naming one option twice (never holds; dropped)";
 inline constexpr char kJclOption[] = "JCL option (imported as a feature; its JCL code is not kept)";
-inline constexpr char kTranslations[] = "translated text (not kept)";
+// libcups loads only the translations of the current locale (LANG); those are counted.
+inline constexpr char kTranslations[] = "translated text of the current locale (not kept)";
 inline constexpr char kResolvers[] = "cupsUIResolver (not kept)";
 
 // The description name for a PPD keyword: printable ASCII stays as it is, except that a byte
