@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib ccache
-          clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev)
+          clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev libcups2-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -41,6 +41,9 @@ run_suite() {
 
 phase "normal build"
 run_suite build -DCAPSDB_BUILD_BENCH=OFF
+phase "PPD import checked against CUPS on a sample of the PPD corpus"
+bash scripts/ppd-sample-check.sh build
+phase_done
 phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCAPSDB_SANITIZE=ON -DCAPSDB_BUILD_BENCH=OFF

@@ -18,9 +18,8 @@
 #include <system_error>
 #include <vector>
 
-#include "capsdb/psd/description_checksum.h"
 #include "capsdb/xml/xml_check.h"
-#include "support/zip_writer.h"
+#include "psz_archive.h"
 
 namespace {
 
@@ -49,18 +48,6 @@ struct Options {
 
 std::string BaseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
-}
-
-// The checksum entry belonging to a model entry: its name up to the last "." plus ".chk".
-std::string ChecksumEntryName(const std::string& model_entry) {
-  return model_entry.substr(0, model_entry.rfind('.')) + ".chk";
-}
-
-std::string ChecksumDocument(std::uint32_t sum) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(sum));
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-         "<psdhash version=\"1.0\">\n  <key value=\"" + hex + "\"/>\n</psdhash>\n";
 }
 
 bool ReadFile(const std::string& path, std::string* bytes) {
@@ -112,9 +99,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
   return 0;
 }
 
-// Builds the entries, keyed by name so that they come out sorted. False (after a message) on
-// unreadable files, documents that are not well-formed XML, clashing names or a --checksum that
-// names no input file.
+// Reads the entries, keyed by name so that they come out sorted. False (after a message) on
+// unreadable files, documents that are not well-formed XML or clashing names.
 bool CollectEntries(const Options& options, std::map<std::string, std::string>* entries) {
   for (const std::string& file : options.files) {
     const std::string name = BaseName(file);
@@ -137,24 +123,6 @@ bool CollectEntries(const Options& options, std::map<std::string, std::string>* 
       return false;
     }
   }
-  // Checksums are taken from the input files only, never from another checksum entry.
-  std::map<std::string, std::string> checksums;
-  const std::set<std::string> models(options.checksummed.begin(), options.checksummed.end());
-  for (const std::string& model : models) {
-    const auto found = entries->find(model);
-    if (found == entries->end()) {
-      std::cerr << "psz_pack: --checksum " << model << " is not among the files\n";
-      return false;
-    }
-    const std::string name = ChecksumEntryName(model);
-    if (entries->count(name) != 0) {
-      std::cerr << "psz_pack: the checksum of " << model << " would replace the file " << name
-                << "\n";
-      return false;
-    }
-    checksums.emplace(name, ChecksumDocument(capsdb::PsdHash(found->second)));
-  }
-  entries->merge(checksums);
   return true;
 }
 
@@ -168,24 +136,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> entries;
   if (!CollectEntries(options, &entries)) return kExitFailure;
 
-  std::vector<capsdb::testing::ZipEntry> zip_entries;
-  zip_entries.reserve(entries.size());
-  for (auto& [name, bytes] : entries) zip_entries.push_back({name, std::move(bytes)});
-
-  // Write beside the target and rename, so that a failed run never leaves a truncated archive
-  // where the library would find it.
-  const std::string temporary = options.output + ".tmp";
-  if (!capsdb::testing::WriteZip(temporary, zip_entries)) {
-    std::cerr << "psz_pack: cannot write " << temporary << "\n";
-    std::remove(temporary.c_str());
-    return kExitFailure;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, options.output, error);
-  if (error) {
-    std::cerr << "psz_pack: cannot move " << temporary << " to " << options.output << ": "
-              << error.message() << "\n";
-    std::remove(temporary.c_str());
+  const std::set<std::string> models(options.checksummed.begin(), options.checksummed.end());
+  std::string error;
+  if (!capsdb::tool::WritePszArchive(options.output, std::move(entries), models, &error)) {
+    std::cerr << "psz_pack: " << error << "\n";
     return kExitFailure;
   }
   return 0;
