@@ -141,9 +141,8 @@ bool SnmpAgent::Start(std::string* error) {
   WriteAll(directory_.File("rows.txt"), rows);
   WriteAll(directory_.File("printer_mib.sh"), kPassScript, 0755);
   WriteAll(directory_.File("snmpd.conf"),
-           "agentaddress udp:127.0.0.1:" + std::to_string(port_) + "\n" + "rocommunity " +
-               community_ + " 127.0.0.1\n" + "sysName " + sysName_ + "\n" +
-               "sysObjectID .1.3.6.1.4.1.32473.1.1\n" + "sysServices 72\n" +
+           "agentaddress udp:127.0.0.1:" + std::to_string(port_) + "\n" + Access() + "sysName " +
+               sysName_ + "\n" + "sysObjectID .1.3.6.1.4.1.32473.1.1\n" + "sysServices 72\n" +
                "pass .1.3.6.1.2.1.43 " + directory_.File("printer_mib.sh") + "\n");
   // -C: no other configuration; -f: stays in the foreground, so Stop() reaches it.
   const std::vector<std::string> command = {"snmpd",
@@ -174,6 +173,14 @@ bool SnmpAgent::Start(std::string* error) {
   *error = "snmpd did not start: " + Log();
   Stop();
   return false;
+}
+
+std::string SnmpAgent::Access() const {
+  if (!versionOneOnly_) return "rocommunity " + community_ + " 127.0.0.1\n";
+  return "com2sec reader 127.0.0.1 " + community_ + "\n" +
+         "group readers v1 reader\n"
+         "view everything included .1\n"
+         "access readers \"\" v1 noauth exact everything none none\n";
 }
 
 std::string SnmpAgent::Log() const {

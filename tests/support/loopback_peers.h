@@ -48,6 +48,8 @@ class SnmpAgent {
  public:
   SnmpAgent(std::string sys_name, std::vector<MibRow> printer_rows,
             std::string community = "tondel");
+  // An agent that only answers SNMPv1 (v2c requests go unanswered).
+  void AnswerOnlyVersionOne() { versionOneOnly_ = true; }
   ~SnmpAgent() { Stop(); }
 
   // Starts snmpd and waits until it serves requests; false, with the reason, when it does not.
@@ -57,10 +59,13 @@ class SnmpAgent {
   std::string Log() const;
 
  private:
+  std::string Access() const;
+
   ScratchDirectory directory_;
   std::string sysName_;
   std::vector<MibRow> rows_;
   std::string community_;
+  bool versionOneOnly_ = false;
   uint16_t port_ = 0;
   PeerProcess process_;
 };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -27,6 +28,8 @@ using testing::ScenarioDriver;
 using testing::ScratchDirectory;
 using testing::SnmpAgent;
 
+// Long enough for a busy machine to run the agent's pass script; short where nothing answers.
+constexpr int kAnswerTimeoutMs = 3000;
 constexpr int kTimeoutMs = 300;
 
 // An IPP printer with A4 in tray 1, letter on recycled paper in tray 2 and an envelope in the
@@ -55,7 +58,7 @@ class RealPrinters : public ::testing::Test {
         << "run these tests through tests/device/real_printers/run_in_namespace.sh";
     ASSERT_TRUE(DeviceTestLibrary::WithStandIns().loaded())
         << DeviceTestLibrary::WithStandIns().error();
-    setenv("CAPSDB_PRINTER_TIMEOUT_MS", std::to_string(kTimeoutMs).c_str(), 1);
+    TimeOut(kAnswerTimeoutMs);
     setenv("CAPSDB_PRINTER_CALL_LOG", directory_.File("calls.log").c_str(), 1);
   }
   void TearDown() override {
@@ -64,6 +67,10 @@ class RealPrinters : public ::testing::Test {
     unsetenv("CAPSDB_PRINTER_SNMP_PORT");
   }
 
+  // Taken when the update names the printer.
+  static void TimeOut(int ms) {
+    setenv("CAPSDB_PRINTER_TIMEOUT_MS", std::to_string(ms).c_str(), 1);
+  }
   // Starts an agent whose sysName is |model| and points IPP printer names at it.
   void StartAgent(SnmpAgent* agent) {
     std::string error;
@@ -159,6 +166,7 @@ TEST_F(RealPrinters, APrinterThatDoesNotAnswerGivesFiveWithinTheTimeOut) {
   ASSERT_NO_FATAL_FAILURE(StartPrinter(&printer));
   agent.Stop();
   printer.Stop();
+  TimeOut(kTimeoutMs);
   const std::vector<std::string> names = {"snmp://127.0.0.1:" + std::to_string(agent.port()),
                                           printer.Uri()};
   for (const std::string& name : names) {
@@ -168,9 +176,18 @@ TEST_F(RealPrinters, APrinterThatDoesNotAnswerGivesFiveWithinTheTimeOut) {
     EXPECT_EQ(driver.Update(), 5);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
-    // Each route asks once in SNMPv2c and once in SNMPv1, one time-out each.
-    EXPECT_LT(elapsed.count(), 8 * kTimeoutMs) << elapsed.count() << " ms";
+    // Each route waits once in SNMPv2c and once in SNMPv1 (4 x 300 ms), plus the update's own
+    // work; the default time-out of 2 s would take 8 s.
+    EXPECT_LT(elapsed.count(), 4 * kTimeoutMs + 3000) << elapsed.count() << " ms";
     EXPECT_EQ(driver.Model(), kScenarioModel);
+    // Both management routes were asked and reported that the printer did not answer in time.
+    int timeouts = 0;
+    for (const std::string& call : Calls()) {
+      timeouts +=
+          call == "link PMDevConnectInfo -> 1053" || call == "client PMDevConnectInfo -> 1053";
+    }
+    EXPECT_EQ(timeouts, 2);
+    std::remove(directory_.File("calls.log").c_str());
   }
 }
 
@@ -180,6 +197,8 @@ TEST_F(RealPrinters, AWrongCommunityFailsAtTheSysNameCheck) {
   ASSERT_NO_FATAL_FAILURE(StartAgent(&agent));
   ASSERT_NO_FATAL_FAILURE(StartPrinter(&printer));
 
+  // The agent ignores the community: the set-up waits out the time-out twice.
+  TimeOut(1000);
   ScenarioDriver driver(kScenarioModel, printer.Uri(), std::string("wrong"));
   // The link route is given up at the community test; the management client then answers
   // from IPP alone.
@@ -216,7 +235,7 @@ TEST_F(RealPrinters, ToolUpdateOfAnIppPrinterPrintsWhatAScenarioUpdatePrints) {
         ".1.3.6.1.2.1.43.15.1.1.5.1": ["Zorel Page Language", "PCL XL Emulation"]}}})");
   const std::vector<std::string> environment = {
       "CAPSDB_PRINTER_SNMP_PORT=" + std::to_string(agent.port()),
-      "CAPSDB_PRINTER_TIMEOUT_MS=" + std::to_string(kTimeoutMs)};
+      "CAPSDB_PRINTER_TIMEOUT_MS=" + std::to_string(kAnswerTimeoutMs)};
   const testing::ToolRun from_scenario =
       sandbox.Run({"update", model, "--no-store", "--printer", scenario}, environment);
   const testing::ToolRun from_printer =
