@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace capsdb::standin::net {
 
@@ -135,6 +137,26 @@ class Exchange {
   netsnmp_pdu* response_ = nullptr;
 };
 
+// The version each agent last answered, so that an SNMPv1-only agent costs one time-out per
+// process rather than one per request.
+std::mutex g_versions_mutex;
+std::map<std::string, long> g_versions;
+
+// The versions to try for an agent, the one it last answered first.
+std::vector<long> Versions(const std::string& peer) {
+  std::lock_guard<std::mutex> lock(g_versions_mutex);
+  const auto found = g_versions.find(peer);
+  if (found != g_versions.end() && found->second == SNMP_VERSION_1) {
+    return {SNMP_VERSION_1, SNMP_VERSION_2c};
+  }
+  return {SNMP_VERSION_2c, SNMP_VERSION_1};
+}
+
+void Remember(const std::string& peer, long version) {
+  std::lock_guard<std::mutex> lock(g_versions_mutex);
+  g_versions[peer] = version;
+}
+
 std::string Peer(const std::string& host, uint16_t port) {
   const bool ipv6 = host.find(':') != std::string::npos;
   return std::string("udp") + (ipv6 ? "6:[" + host + "]" : ":" + host) + ":" + std::to_string(port);
@@ -177,10 +199,11 @@ SnmpAnswer SnmpClient::Get(const std::string& oid_text) const {
   const std::optional<std::vector<uint32_t>> arcs = ParseOid(oid_text);
   if (!arcs) return answer;
   const std::string peer = Peer(host_, port_);
-  for (const long version : {SNMP_VERSION_2c, SNMP_VERSION_1}) {
+  for (const long version : Versions(peer)) {
     Exchange exchange(peer, community_, version, timeoutMs_);
     answer.status = exchange.Send(SNMP_MSG_GET, *arcs);
     if (answer.status == SnmpAnswer::Status::kNoAnswer) continue;  // perhaps a v1-only agent
+    Remember(peer, version);
     if (answer.status == SnmpAnswer::Status::kValue) {
       std::optional<SnmpValue> value = ValueOf(exchange.variable());
       if (value) {
@@ -199,7 +222,7 @@ SnmpAnswer SnmpClient::Walk(const std::string& column) const {
   const std::optional<std::vector<uint32_t>> root = ParseOid(column);
   if (!root) return answer;
   const std::string peer = Peer(host_, port_);
-  for (const long version : {SNMP_VERSION_2c, SNMP_VERSION_1}) {
+  for (const long version : Versions(peer)) {
     Exchange exchange(peer, community_, version, timeoutMs_);
     std::vector<uint32_t> cursor = *root;
     answer.values.clear();
@@ -225,6 +248,7 @@ SnmpAnswer SnmpClient::Walk(const std::string& column) const {
     }
     // Only a first request that went unanswered is worth asking again in SNMPv1.
     if (answer.status == SnmpAnswer::Status::kNoAnswer && answer.values.empty()) continue;
+    if (answer.status != SnmpAnswer::Status::kNoAnswer) Remember(peer, version);
     return answer;
   }
   return answer;

@@ -1,9 +1,9 @@
 // SnmpClient: the few SNMP requests the stand-in MIB functions make to a real agent, over
-// net-snmp: one GET (SNMPv2c, and SNMPv1 when the agent does not answer v2c) and a column
-// walk. Each request opens its own net-snmp session and closes it again, waits at most the
-// time-out once per version and never retries, so a silent agent costs a bounded time.
-// Values come back as the text the MIB buffers hold (object identifiers in symbolic form) and,
-// for numbers, as an unsigned 32-bit value as well.
+// net-snmp: one GET (SNMPv2c, and SNMPv1 when the agent does not answer v2c; the version an
+// agent answered is tried first from then on) and a column walk. Each request opens its own
+// net-snmp session and closes it again, waits at most the time-out once per version and never
+// retries, so a silent agent costs a bounded time. Values come back as the text the MIB buffers
+// hold (object identifiers in symbolic form) and, for numbers, as an unsigned 32-bit value as well.
 #ifndef CAPSDB_STANDINS_NET_SNMP_CLIENT_H_
 #define CAPSDB_STANDINS_NET_SNMP_CLIENT_H_
 

@@ -146,6 +146,13 @@ TEST_F(StandInMibOverSnmp, FallsBackToVersionOneWhenVersionTwoIsNotAnswered) {
   ASSERT_EQ(f_.MIBSetupCommunication(mib_, address_.c_str(), "tondel", column, 0, 0), 1);
   EXPECT_EQ(f_.GetValueNum(mib_, 10, 5), 1);
   f_.MIBEndCommunication(mib_);
+  // The agent's version is remembered: later requests go straight to SNMPv1.
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Text(".1.3.6.1.2.1.1.5.0", "tondel", &text));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  again)
+                .count(),
+            1000 - 20);
 }
 
 TEST_F(StandInMibOverSnmp, ASilentAgentOrAWrongCommunityRefusesTheSetUpWithinTheTimeOut) {
