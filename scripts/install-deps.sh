@@ -4,7 +4,9 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib ccache
-          clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev libcups2-dev)
+          clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev libcups2-dev
+          # The stand-in companion libraries reach real printers; their tests run real peers.
+          libsnmp-dev snmpd cups-ipp-utils avahi-daemon dbus iproute2 util-linux)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,7 +24,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
+  # snmpd, avahi-daemon and dbus would start system services on install; the tests start their
+  # own, in a private namespace, and nothing may announce itself on the real interfaces.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    own_policy=1
+  fi
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ "$own_policy" = 1 ]; then $sudo rm -f "$policy"; fi
 fi
 
 # puppeteer-core, pinned by tests/web/package-lock.json; it never downloads a browser.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "call_log.h"
+#include "net/net_device.h"
 #include "registry.h"
 
 namespace capsdb::standin::management {
@@ -105,7 +106,14 @@ uint32_t Open(Flavour flavour, const char* address, uint32_t* device, const char
   uint32_t result = !route ? kNoRoute : route->openError;
   if (result == 0) {
     *device = registry.NewHandle();
-    registry.devices[*device] = scenario;
+    if (scenario->net && community) {
+      // A real printer's connection probe speaks with the community the caller opened with.
+      auto opened = std::make_shared<Scenario>(*scenario);
+      opened->net->community = community;
+      registry.devices[*device] = opened;
+    } else {
+      registry.devices[*device] = scenario;
+    }
   }
   std::string line = community ? "PMDevOpenEx " + std::string(address) + " " + community
                                : "PMDevOpen " + std::string(address);
@@ -128,7 +136,13 @@ uint32_t ConnectInfo(Flavour flavour, uint32_t device, uint32_t* state) {
   std::lock_guard<std::mutex> lock(registry.mutex);
   const ScenarioRef scenario = DeviceScenario(registry, device);
   if (!scenario) return kInvalidHandle;
-  const uint32_t result = RouteOf(*scenario, flavour)->connectResult;
+  uint32_t result = RouteOf(*scenario, flavour)->connectResult;
+  if (scenario->net) {
+    // A real printer is asked now; its answers lead every later call on this handle.
+    ScenarioRef connected;
+    result = net::ConnectRealPrinter(*scenario, &connected);
+    if (result == 0) registry.devices[device] = connected;
+  }
   if (state) *state = result == 0 ? 1 : 0;
   LogCall(scenario.get(), Route(flavour), "PMDevConnectInfo" + Result(result));
   return result;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "call_log.h"
+#include "net/net_mib.h"
 #include "registry.h"
 
 namespace capsdb::standin::mib {
@@ -23,6 +24,7 @@ MibSession* Find(Registry& registry, uint32_t mib) {
 // The value the last set-up prepared; null when the session is not ready or has none.
 const MibValue* Prepared(const MibSession& session) {
   if (!session.ready || !session.scenario->mib) return nullptr;
+  if (session.scenario->net) return session.live ? &*session.live : nullptr;
   const auto& values = session.scenario->mib->values;
   const auto found = values.find(session.oid);
   return found == values.end() ? nullptr : &found->second;
@@ -41,6 +43,17 @@ void WriteText(const BlockText& text, char* buffer, uint32_t size) {
   buffer[length] = '\0';
 }
 
+// The column under the prepared object: a scenario's value, or a real agent's rows, walked
+// once per set-up.
+const MibValue* PreparedColumn(MibSession& session) {
+  if (!session.scenario->net) return Prepared(session);
+  if (!session.ready) return nullptr;
+  if (!session.liveColumn) {
+    session.liveColumn = net::FetchColumn(*session.scenario->net, session.community, session.oid);
+  }
+  return &*session.liveColumn;
+}
+
 }  // namespace
 
 int32_t LoadModule(uint32_t* mib) {
@@ -50,7 +63,9 @@ int32_t LoadModule(uint32_t* mib) {
   int32_t result = 0;
   if (mib && scenario && scenario->mib && scenario->mib->loads) {
     *mib = registry.NewHandle();
-    registry.mibs[*mib] = MibSession{scenario, std::string(), false};
+    MibSession session;
+    session.scenario = scenario;
+    registry.mibs[*mib] = session;
     result = 1;
   }
   LogCall(scenario.get(), kRoute, "MIBLoadModule" + Result(result));
@@ -85,6 +100,16 @@ int32_t SetupCommunication(uint32_t mib, const char* address, const char* commun
       !accepted || std::find(accepted->begin(), accepted->end(), name) != accepted->end();
   session->oid = oid ? oid : "";
   session->ready = known_address && community_ok && scenario.mib;
+  session->community = name;
+  session->live.reset();
+  session->liveColumn.reset();
+  if (session->ready && scenario.net) {
+    // A real agent is asked at once: one that does not answer refuses the set-up, as one that
+    // rejects the community would.
+    bool answered = false;
+    session->live = net::FetchValue(*scenario.net, name, session->oid, &answered);
+    session->ready = answered;
+  }
   const int32_t result = session->ready ? 1 : 0;
   LogCall(&scenario, kRoute, "MIBSetupCommunication " + session->oid + " " + name + Result(result));
   return result;
@@ -142,7 +167,7 @@ int32_t ValueCount(uint32_t mib, uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> lock(registry.mutex);
   MibSession* session = Find(registry, mib);
   if (!session) return 0;
-  const MibValue* value = Prepared(*session);
+  const MibValue* value = PreparedColumn(*session);
   const int32_t count = value && value->kind == MibValue::Kind::kColumn
                             ? static_cast<int32_t>(value->column.size())
                             : 0;
@@ -157,7 +182,7 @@ int32_t RequestValues(uint32_t mib, char** const* buffers, uint32_t size, uint32
   std::lock_guard<std::mutex> lock(registry.mutex);
   MibSession* session = Find(registry, mib);
   if (!session) return 0;
-  const MibValue* value = Prepared(*session);
+  const MibValue* value = PreparedColumn(*session);
   int32_t result = 0;
   if (value && value->kind == MibValue::Kind::kColumn && buffers && *buffers) {
     const size_t rows = std::min<size_t>(count, value->column.size());

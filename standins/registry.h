@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "device_blocks.h"
@@ -24,6 +25,11 @@ struct MibSession {
   ScenarioRef scenario;
   std::string oid;     // of the last set-up
   bool ready = false;  // set up and accepted, not yet ended
+  // A real printer's answers for the last set-up: the object's value (asked at set-up) and,
+  // once a count or rows are asked for, the column under it.
+  std::string community;
+  std::optional<MibValue> live;
+  std::optional<MibValue> liveColumn;
 };
 
 struct QueryResult {
@@ -49,8 +55,9 @@ struct Registry {
   uint32_t lastHandle = 0;
 
   uint32_t NewHandle() { return ++lastHandle == 0 ? ++lastHandle : lastHandle; }
-  // Reads the scenario a printer name names and makes it current; null (and a message on
-  // standard error, since there is no log to write to) when the file is not a scenario.
+  // Reads the scenario a printer name names (or makes one for a real printer, net/) and makes
+  // it current; null (and a message on standard error, since there is no log to write to) when
+  // the file is not a scenario.
   ScenarioRef Load(const std::string& printer_name);
 };
 

@@ -119,8 +119,17 @@ struct Mib {
   std::map<std::string, MibValue> values;
 };
 
+// A real printer on the network, played by the net/ clients instead of a file's answers.
+struct NetPrinter {
+  std::string host;  // what PMGetWinPrnAddr answers
+  uint16_t snmpPort = 161;
+  std::string ippUri;     // empty: the printer is reached over SNMP only
+  std::string community;  // what the management route probes SNMP with (PMDevOpenEx's)
+  int timeoutMs = 2000;   // per request; a request that takes longer has no answer
+};
+
 struct Scenario {
-  std::string path;     // the file it was read from
+  std::string path;     // the file it was read from, or the printer name of a real printer
   std::string callLog;  // absolute or relative to the scenario file; empty: no log
   std::optional<std::string> address;
   uint32_t addressError = 2;  // PMGetWinPrnAddr's answer when there is no address
@@ -129,6 +138,7 @@ struct Scenario {
   std::optional<ManagementRoute> client;
   DeviceData device;
   std::optional<Mib> mib;
+  std::optional<NetPrinter> net;  // set: a real printer; device data filled on connection
 };
 
 // Reads a scenario file; null, with a message, when it cannot be read or is not a scenario.

@@ -123,7 +123,8 @@ const CommandSpec kCommandSpecs[] = {
     {"update", Command::kUpdate, "MODEL [OPTIONS]", "update MODEL", 1, kObjectCommandGroups,
      "refreshes the object from the printer and reports the result\n"
      "(with the stand-in companion libraries, --printer names a printer\n"
-     "scenario file, e.g. samples/printers/same_model_bidi.json)"},
+     "scenario file, e.g. samples/printers/same_model_bidi.json, or a real\n"
+     "printer: ipp://HOST:PORT/PATH, snmp://HOST[:PORT] or a CUPS queue)"},
     {"lint", Command::kLint, "ARCHIVE.psz | FILE.psd... [--json]", "lint ARCHIVE.psz | FILE.psd...",
      -1, kJsonGroup,
      "checks descriptions for faults the library skips quietly; files are\n"
