@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds capsdb and runs every test twice: in the normal build and under AddressSanitizer +
-# UndefinedBehaviorSanitizer. Fails loudly on the first problem and reports the time of each
-# phase. The fuzz targets run separately: scripts/run-fuzzers.sh.
+# UndefinedBehaviorSanitizer; then the thread test under ThreadSanitizer and every fuzz target on
+# its corpus plus a short run. Fails loudly on the first problem and reports the time of each
+# phase. Longer fuzzing: scripts/run-fuzzers.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,4 +48,15 @@ phase_done
 phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCAPSDB_SANITIZE=ON -DCAPSDB_BUILD_BENCH=OFF
-echo "All tests passed in both builds in $((SECONDS - started)) s."
+phase "ThreadSanitizer build (the library and the thread test only)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  -DCAPSDB_SANITIZE_THREAD=ON -DCAPSDB_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target capsdb_thread_churn
+phase_done
+phase "running the thread test under ThreadSanitizer"
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -R '^Faults\.Threads$'
+phase_done
+phase "fuzz targets: each on its corpus, then 15 s of fuzzing (a crash fails)"
+bash scripts/run-fuzzers.sh 15
+phase_done
+echo "All tests passed in $((SECONDS - started)) s."

@@ -48,13 +48,10 @@ void FeatureLockApplier::ApplyFeatureLock(const std::vector<XmlElement>& pickone
   if (!item) return;
   fixedValue = SubstituteLoginName(fixedValue);
   if (!item->NormaliseLock(&fixedValue, &allowedNames)) return;
-  std::unique_ptr<FeatureLock> lock;
-  try {
-    lock = std::make_unique<FeatureLock>(fixValue.IsPresent(), std::move(fixedValue),
-                                         std::move(allowedNames));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  // Running out of memory here fails the load: a lock quietly left out would free what the
+  // administrator fixed.
+  auto lock = std::make_unique<FeatureLock>(fixValue.IsPresent(), std::move(fixedValue),
+                                            std::move(allowedNames));
   if (!item->AttachLock(std::move(lock))) return;
   // Wrappers pass the lock on, so it rests on the innermost item.
   if (FeatureLock* attached = item->Underlying()->lock()) attached->Enforce(*item);

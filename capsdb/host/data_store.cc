@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "capsdb/base/limits.h"
+
 namespace capsdb {
 
 namespace {
@@ -35,6 +37,9 @@ bool DataStore::readBlob(const char* name, std::string* bytes) const {
   try {
     bytes->resize(required);
   } catch (const std::bad_alloc&) {
+    // A size no real value reaches is the store's fault: the value is unreadable. Short of
+    // memory for a plausible one, the caller must fail rather than go on without the value.
+    if (required <= limits::kMaxEntryBytes) throw;
     bytes->clear();
     return false;
   }

@@ -17,7 +17,8 @@ class DataStore {
   // Null gives a store without callbacks: nothing is found and nothing is stored.
   explicit DataStore(const DataStoreCallbacks* callbacks);
 
-  // Asks for the size, then reads that many bytes.
+  // Asks for the size, then reads that many bytes. Throws std::bad_alloc when memory for a
+  // plausible size runs out; an absurd size makes the value unreadable.
   bool readBlob(const char* name, std::string* bytes) const;
   // One read into the buffer; the size the store reported, or 0.
   uint32_t readInto(const char* name, void* buffer, uint32_t size) const;

@@ -231,6 +231,9 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
         lastMade = true;
       }
     }
+  } catch (const std::bad_alloc&) {
+    // Memory, unlike a broken record, says nothing about the blob: no partial model from it.
+    throw;
   } catch (const std::exception&) {
     // An item that cannot be made ends the reading; what was made so far is used.
   }
@@ -240,6 +243,8 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
   for (size_t i = 0; i < made.size(); ++i) {
     try {
       made[i]->ResetToDefault();
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception&) {
       // The item keeps the value it was stored with.
     }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -26,13 +27,12 @@ namespace {
 // options builds.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// The handler's parameter type differs between libxml2 versions; let the pointer type pick it.
-template <typename ErrorPointer>
-void IgnoreStructuredError(void* /*context*/, ErrorPointer /*error*/) {}
 void IgnoreGenericError(void* /*context*/, const char* /*format*/, ...) {}
 
 // libxml2 prints diagnostics through per-thread handlers; this silences the calling thread's
-// handlers for a scope and puts the caller's own back afterwards.
+// handlers for a scope and puts the caller's own back afterwards. libxml2 reports running out of
+// memory as just another error and may hand back a partial result (a parse cut short, a node set
+// missing nodes), so the scope notes it; ThrowIfOutOfMemory turns it into std::bad_alloc.
 class QuietLibxmlErrors {
  public:
   QuietLibxmlErrors()
@@ -40,8 +40,9 @@ class QuietLibxmlErrors {
         generic_context_(xmlGenericErrorContext),
         structured_(xmlStructuredError),
         structured_context_(xmlStructuredErrorContext) {
+    xmlResetLastError();
     xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
-    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+    xmlSetStructuredErrorFunc(this, NoteError);
   }
   ~QuietLibxmlErrors() {
     xmlSetGenericErrorFunc(generic_context_, generic_);
@@ -50,11 +51,28 @@ class QuietLibxmlErrors {
   QuietLibxmlErrors(const QuietLibxmlErrors&) = delete;
   QuietLibxmlErrors& operator=(const QuietLibxmlErrors&) = delete;
 
+  // Also the handler of an XPath context, with this scope as its user data. The parameter type
+  // differs between libxml2 versions; the pointer type picks it.
+  template <typename ErrorPointer>
+  static void NoteError(void* context, ErrorPointer error) {
+    if (context != nullptr && error != nullptr && error->code == XML_ERR_NO_MEMORY) {
+      static_cast<QuietLibxmlErrors*>(context)->out_of_memory_ = true;
+    }
+  }
+  bool OutOfMemory() const {
+    const xmlError* last = xmlGetLastError();
+    return out_of_memory_ || (last != nullptr && last->code == XML_ERR_NO_MEMORY);
+  }
+  void ThrowIfOutOfMemory() const {
+    if (OutOfMemory()) throw std::bad_alloc();
+  }
+
  private:
   xmlGenericErrorFunc generic_;
   void* generic_context_;
   xmlStructuredErrorFunc structured_;
   void* structured_context_;
+  bool out_of_memory_ = false;
 };
 
 struct XPathContextDeleter {
@@ -135,7 +153,7 @@ bool AppendExpanded(const xmlDoc* doc, const xmlNode* list, size_t depth, size_t
 
 // Replaces the entity references in every attribute value of the tree by their text, once, so
 // that every later read, XPath predicates included, sees plain text. False when the values would
-// grow beyond the document's expansion budget, or memory ran out.
+// grow beyond the document's expansion budget.
 bool SubstituteAttributeEntities(xmlDoc* tree, size_t document_bytes) {
   size_t budget =
       document_bytes > limits::kMaxAttributeExpansionBytes / limits::kAttributeExpansionFactor
@@ -155,7 +173,7 @@ bool SubstituteAttributeEntities(xmlDoc* tree, size_t document_bytes) {
         if (!AppendExpanded(tree, children, 0, &budget, &value)) return false;
         xmlNode* text = xmlNewDocTextLen(tree, reinterpret_cast<const xmlChar*>(value.data()),
                                          static_cast<int>(value.size()));
-        if (text == nullptr) return false;
+        if (text == nullptr) throw std::bad_alloc();
         xmlFreeNodeList(children);
         text->parent = reinterpret_cast<xmlNode*>(attribute);
         attribute->children = text;
@@ -220,6 +238,27 @@ ElementRecord MakeRecord(const xmlNode* element) {
     attributes.emplace(FromXml(attribute->name), AttributeValue(attribute));
   }
   return ElementRecord(FromXml(element->name), std::move(attributes));
+}
+
+// Splits an absolute path of plain element names ("/rcf/featurelock/item"), the only form the
+// library itself selects with; false for anything else (predicates, axes, wildcards, prefixes).
+bool SplitChildPath(std::u16string_view xpath, std::vector<std::u16string_view>* steps) {
+  if (xpath.size() < 2 || xpath.front() != u'/') return false;
+  size_t start = 1;
+  for (size_t at = 1; at <= xpath.size(); ++at) {
+    if (at < xpath.size() && xpath[at] != u'/') {
+      const char16_t unit = xpath[at];
+      const bool name_unit =
+          (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_' ||
+          (at > start && ((unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'.'));
+      if (!name_unit) return false;
+      continue;
+    }
+    if (at == start) return false;
+    steps->push_back(xpath.substr(start, at - start));
+    start = at + 1;
+  }
+  return true;
 }
 
 const xmlNode* FirstElementFrom(const xmlNode* node) {
@@ -312,24 +351,54 @@ bool XmlDocument::MoveToNextSibling() {
 OptionalText XmlDocument::CursorAttribute(std::u16string_view name) const {
   if (CursorIsNotElement()) return OptionalText();
   const std::string xml_name = ToXml(name);
-  XmlText value(xmlGetProp(cursor_, reinterpret_cast<const xmlChar*>(xml_name.c_str())));
-  if (value == nullptr) return OptionalText();
+  const xmlChar* const xml_name_text = reinterpret_cast<const xmlChar*>(xml_name.c_str());
+  XmlText value(xmlGetProp(cursor_, xml_name_text));
+  if (value == nullptr) {
+    // Null for an attribute that is there means its copy could not be made.
+    if (xmlHasProp(cursor_, xml_name_text) != nullptr) throw std::bad_alloc();
+    return OptionalText();
+  }
   return OptionalText(FromXml(value.get()));
 }
 
 std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const {
   std::vector<ElementRecord> records;
   if (tree_ == nullptr) return records;
+  std::vector<std::u16string_view> steps;
+  if (SplitChildPath(xpath, &steps)) {
+    // The same elements, in the same order, as libxml2's XPath gives, whose evaluation frees
+    // memory twice or leaves node sets broken when an allocation fails.
+    std::vector<const xmlNode*> level;
+    const xmlNode* root = xmlDocGetRootElement(tree_);
+    if (XmlElement(root).IsNamed(steps.front())) level.push_back(root);
+    std::vector<const xmlNode*> next;
+    for (size_t step = 1; step < steps.size() && !level.empty(); ++step) {
+      next.clear();
+      for (const xmlNode* parent : level) {
+        for (XmlElement child = XmlElement(parent).FirstChildElement(); child;
+             child = child.NextSiblingElement()) {
+          if (child.IsNamed(steps[step])) next.push_back(child.node_);
+        }
+      }
+      level.swap(next);
+    }
+    records.reserve(level.size());
+    for (const xmlNode* element : level) records.push_back(MakeRecord(element));
+    return records;
+  }
   try {
     // Syntax errors report through the context's handler; a few internal messages still go to
     // the thread's generic channel.
     QuietLibxmlErrors quiet;
     std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(tree_));
-    if (context == nullptr) throw std::runtime_error("xmlXPathNewContext failed.");
-    context->error = IgnoreStructuredError;
+    if (context == nullptr) throw std::bad_alloc();
+    context->error = QuietLibxmlErrors::NoteError;
+    context->userData = &quiet;
     const std::string expression = ToXml(xpath);
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathEvalExpression(
         reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
+    // A node set is not to be trusted once memory ran out while it was built.
+    quiet.ThrowIfOutOfMemory();
     if (result == nullptr) throw std::runtime_error("xmlXPathEvalExpression failed.");
     if (result->type == XPATH_NODESET && result->nodesetval != nullptr) {
       const xmlNodeSet* nodes = result->nodesetval;
@@ -339,6 +408,9 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
         if (node != nullptr && node->type == XML_ELEMENT_NODE) records.push_back(MakeRecord(node));
       }
     }
+  } catch (const std::bad_alloc&) {
+    // Not a malformed expression: the caller must not mistake it for "no elements".
+    throw;
   } catch (...) {
     records.clear();
   }
@@ -357,7 +429,18 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
     tree_ = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr, kParseOptions);
   }
   cursor_ = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
-  if (cursor_ != nullptr && !SubstituteAttributeEntities(tree_, bytes.size())) {
+  bool expanded = true;
+  try {
+    // A parse that ran out of memory stops early, yet hands back what it had as well formed.
+    quiet.ThrowIfOutOfMemory();
+    expanded = cursor_ == nullptr || SubstituteAttributeEntities(tree_, bytes.size());
+  } catch (...) {
+    xmlFreeDoc(tree_);
+    tree_ = nullptr;
+    cursor_ = nullptr;
+    throw;
+  }
+  if (!expanded) {
     xmlFreeDoc(tree_);
     tree_ = nullptr;
     cursor_ = nullptr;

@@ -81,12 +81,14 @@ class XmlDocument final {
   // declared in the document's DTD counts as present).
   OptionalText CursorAttribute(std::u16string_view name) const;
   // Every element the XPath 1.0 expression selects, in document order. Empty when nothing
-  // matches, the result is not a node set, or the expression is invalid; never throws.
+  // matches, the result is not a node set, or the expression is invalid; throws only
+  // std::bad_alloc, never a partial result. Plain absolute paths are walked without XPath.
   std::vector<ElementRecord> Select(std::u16string_view xpath) const;
   // Replaces any previous tree. A leading UTF-8 byte-order mark is skipped. Entity references
   // in attribute values are substituted here, once. False when parsing fails, there is no root
   // element, or the substituted values would outgrow the expansion budget (limits.h);
-  // libxml2's last error is then cleared and nothing printed.
+  // libxml2's last error is then cleared and nothing printed. Running out of memory throws
+  // std::bad_alloc and leaves no tree.
   bool LoadFromMemory(std::string_view bytes);
 
   // The root element, or a null view when nothing is loaded.

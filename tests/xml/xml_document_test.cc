@@ -24,6 +24,8 @@ std::vector<std::u16string> Names(const std::vector<ElementRecord>& records) {
   return names;
 }
 
+std::string Ascii(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
 std::string Nested(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {
@@ -252,6 +254,50 @@ TEST(XmlDocumentSelect, QueriesThatYieldNoElementsGiveEmptyQuietly) {
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(document->Select(query).empty());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// Plain absolute paths are walked without XPath; the spelled-out child axis still goes through
+// libxml2's XPath, so the two must agree on namespaces, entities, nesting and order.
+TEST(XmlDocumentSelect, PlainPathsSelectWhatTheXPathChildAxisSelects) {
+  const char* documents[] = {
+      kModelDoc,
+      "<!DOCTYPE r [<!ENTITY e \"<b x='0'/>\">]>"
+      "<r>&e;<b x='1'/><!--c--><b x='2'><b x='3'/><c/></b><?pi?>"
+      "<p:b xmlns:p='urn:p' x='4'/><b xmlns='urn:d' x='5'/><b-1.z x='6'/><b x='7'/></r>",
+      "<r xmlns='urn:d'><b x='1'/></r>",
+  };
+  const std::pair<const char16_t*, const char16_t*> paths[] = {
+      {u"/psd/model/item", u"/child::psd/child::model/child::item"},
+      {u"/psd", u"/child::psd"},
+      {u"/psd/item", u"/child::psd/child::item"},
+      {u"/r", u"/child::r"},
+      {u"/r/b", u"/child::r/child::b"},
+      {u"/r/b/b", u"/child::r/child::b/child::b"},
+      {u"/r/b-1.z", u"/child::r/child::b-1.z"},
+      {u"/r/c", u"/child::r/child::c"},
+      {u"/b", u"/child::b"},
+  };
+  for (const char* text : documents) {
+    auto document = Load(text);
+    ASSERT_TRUE(document) << text;
+    for (const auto& [plain, spelled] : paths) {
+      const auto walked = document->Select(plain);
+      const auto evaluated = document->Select(spelled);
+      ASSERT_EQ(walked.size(), evaluated.size()) << text << " " << Ascii(plain);
+      for (size_t i = 0; i < walked.size(); ++i) {
+        EXPECT_EQ(walked[i].Name(), evaluated[i].Name());
+        EXPECT_EQ(walked[i].Attributes(), evaluated[i].Attributes());
+      }
+    }
+  }
+  auto document = Load(documents[1]);
+  EXPECT_EQ(document->Select(u"/r/b").size(), 3u);  // not the entity's, the prefixed or urn:d one
+  // Anything else is XPath's to answer, as the same expression in a union shows.
+  for (const char16_t* other : {u"/r/", u"/", u"r/b", u"/1b", u"/r//b/", u"/r/b[@x='7']"}) {
+    EXPECT_EQ(Names(document->Select(other)),
+              Names(document->Select(std::u16string(other) + u"|/nothing")))
+        << Ascii(other);
   }
 }
 
