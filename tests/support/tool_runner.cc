@@ -132,8 +132,18 @@ ToolProcess::~ToolProcess() {
 int ToolProcess::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
+    // Bounded: a process that does not stop within 20 s is killed and counts as failed.
     int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) status_ = WEXITSTATUS(status);
+    pid_t ended = 0;
+    for (int tries = 0; tries < 2000 && (ended = waitpid(pid_, &status, WNOHANG)) == 0; ++tries) {
+      usleep(10000);
+    }
+    if (ended == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    } else if (ended == pid_ && WIFEXITED(status)) {
+      status_ = WEXITSTATUS(status);
+    }
     pid_ = -1;
   }
   return status_;

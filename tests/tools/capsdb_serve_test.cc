@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
 #include "support/tool_runner.h"
 #include "support/zip_writer.h"
 
@@ -95,8 +96,18 @@ class CapsdbServeTest : public ::testing::Test {
     archive_ = (sandbox_.root() / "serve.psz").string();
     ASSERT_TRUE(capsdb::testing::WriteZip(
         archive_, {{"InnerData.psd", "<innerpsd/>"}, {"serve.psd", kModels}}));
-    server_ = sandbox_.Start({"serve", "Serve Model", "--archive", archive_, "--store",
-                              (sandbox_.root() / "store").string(), "--port", "0"});
+    Serve({"Serve Model", "--archive", archive_});
+  }
+
+  // Starts "capsdb serve ARGUMENTS --store ... --port 0" in place of the running server.
+  void Serve(std::vector<std::string> arguments) {
+    if (server_) {
+      ASSERT_EQ(server_->Stop(), 0) << server_->Errors();
+    }
+    arguments.insert(arguments.begin(), "serve");
+    arguments.insert(arguments.end(),
+                     {"--store", (sandbox_.root() / "store").string(), "--port", "0"});
+    server_ = sandbox_.Start(arguments);
     ASSERT_NE(server_, nullptr);
     const std::string& url = server_->first_line();
     const std::string prefix = "http://127.0.0.1:";
@@ -261,6 +272,24 @@ TEST_F(CapsdbServeTest, TheModelPickerOpensAnotherModel) {
   Post("/api/open", R"({"model": "No Such Model"})", &status);
   EXPECT_EQ(status, 404);
   EXPECT_EQ(State()["model"].asString(), "Serve Model Two");
+}
+
+TEST_F(CapsdbServeTest, UpdateFromAPrinterAnswersItsResultAndWhatChanged) {
+  // The bundled archive and the stand-in companion libraries, with a printer scenario.
+  Serve({"Zorel Quillet M420"});
+  ASSERT_FALSE(HasFatalFailure());
+  int status = 0;
+  Post("/api/update", R"({"printer": ""})", &status);
+  EXPECT_EQ(status, 400);
+  Json::Value request(Json::objectValue);
+  request["printer"] = capsdb::testing::SourcePath("/samples/printers/same_model_snmp.json");
+  const Json::Value update =
+      Post("/api/update", Json::writeString(Json::StreamWriterBuilder(), request));
+  EXPECT_EQ(update["updateResult"].asInt(), 0) << update;
+  const Json::Value* unit = FindNamed(update["changes"], "duplexunit");
+  ASSERT_NE(unit, nullptr) << update;
+  EXPECT_EQ((*unit)["before"]["value"].asString(), "notinstalled");
+  EXPECT_EQ((*unit)["after"]["value"].asString(), "installed");
 }
 
 }  // namespace

@@ -104,6 +104,11 @@ async function main() {
     check((await page.$('#options [data-item="paperfeedunit"]')) !== null, "device options have their panel");
     check((await page.$eval("#attributes", (node) => node.open)) === false, "the attributes are folded away");
 
+    // The constraints picture of one item: while it is not installed, paperfeedunit constrains the input tray's options.
+    await page.select("#graph-item", "standardpages_inputtray");
+    const constraining = await page.$$eval("#graph svg .node text", (nodes) => nodes.map((n) => n.textContent));
+    check(constraining.includes("paperfeedunit"), `the constraints picture names ${constraining.join(", ")}`);
+
     fs.mkdirSync(artefacts, { recursive: true });
     await page.screenshot({ path: path.join(artefacts, "print_dialog_start.png"), fullPage: true });
 

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -415,14 +417,20 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
     return fail("cannot listen on 127.0.0.1" +
                 (options.port ? ":" + std::to_string(*options.port) : std::string()));
   }
-  std::thread stopper([&server, &stops] {
+  std::atomic<bool> listen_ended{false};
+  std::thread stopper([&server, &stops, &listen_ended] {
     int signal = 0;
     sigwait(&stops, &signal);
+    // A stop before the server runs would be lost: wait until it runs, or has ended.
+    while (!server.is_running() && !listen_ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     server.stop();
   });
   out << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
   err << "capsdb: serving " << first << "; Ctrl-C stops\n";
   const bool listened = server.listen_after_bind();
+  listen_ended = true;
   // When the server ended by itself, the stopper still waits: wake it.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();

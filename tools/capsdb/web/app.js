@@ -390,6 +390,111 @@ function renderChanges() {
   body.append(list);
 }
 
+// The constraint edges of the model: from the item a condition names to the item (and option)
+// it constrains, with whether the constraint is active now.
+function constraintEdges(s) {
+  const edges = [];
+  for (const item of allItems(s)) {
+    const add = (reasons, option) => {
+      for (const reason of reasons || []) {
+        for (const c of reason.conditions) {
+          edges.push({ from: c.name, to: item.name, option, active: reason.active,
+            text: `${c.name} ${c.operator} ${c.value === "" ? '""' : c.value}` });
+        }
+      }
+    };
+    add(item.reasons, null);
+    for (const option of item.options || []) add(option.reasons, option.name);
+  }
+  return edges;
+}
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+function svg(tag, attributes, text) {
+  const node = document.createElementNS(svgNamespace, tag);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+// The chosen item in the middle, the items that constrain it on the left and those it
+// constrains on the right; at most 30 a side, the rest counted.
+function renderGraph() {
+  const picker = document.getElementById("graph-item");
+  const names = allItems(state).map((item) => item.name);
+  const edges = constraintEdges(state);
+  const involved = names.filter((name) => edges.some((e) => e.from === name || e.to === name));
+  if (!involved.includes(picker.value)) {
+    picker.replaceChildren(...involved.map((name) => element("option", { value: name }, name)));
+  }
+  const picture = document.querySelector("#graph .picture");
+  picture.replaceChildren();
+  const centre = picker.value;
+  if (!centre) {
+    picture.append(element("p", { class: "hint" }, "no constraints in this model"));
+    return;
+  }
+  const group = (list) => {
+    const byName = new Map();
+    for (const e of list) {
+      const key = list === incoming ? e.from : e.to;
+      if (!byName.has(key)) byName.set(key, []);
+      byName.get(key).push(e);
+    }
+    return [...byName.entries()];
+  };
+  const incoming = edges.filter((e) => e.to === centre && e.from !== centre);
+  const outgoing = edges.filter((e) => e.from === centre && e.to !== centre);
+  const left = group(incoming).slice(0, 30);
+  const right = group(outgoing).slice(0, 30);
+  const rows = Math.max(left.length, right.length, 1);
+  const height = rows * 34 + 20;
+  const width = 520;
+  const box = 140;
+  const picture_ = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img" });
+  const centreY = height / 2;
+  const node = (x, y, name, title, cls) => {
+    const g = svg("g", { class: cls });
+    g.append(svg("title", {}, title));
+    g.append(svg("rect", { x, y: y - 12, width: box, height: 24, rx: 4 }));
+    const label = name.length > 19 ? name.slice(0, 18) + "\u2026" : name;
+    g.append(svg("text", { x: x + 8, y: y + 4 }, label));
+    if (cls === "node") {
+      g.addEventListener("click", () => {
+        picker.value = name;
+        renderGraph();
+      });
+    }
+    return g;
+  };
+  const side = (list, x, toward) => {
+    list.forEach(([name, group_], index) => {
+      const y = 22 + index * 34 + ((rows - list.length) * 34) / 2;
+      const active = group_.some((e) => e.active);
+      const from = toward ? { x: x + box, y } : { x: (width + box) / 2, y: centreY };
+      const to = toward ? { x: (width - box) / 2, y: centreY } : { x, y };
+      const middle = (from.x + to.x) / 2;
+      picture_.append(svg("path", {
+        class: active ? "active" : "",
+        d: `M${from.x},${from.y} C${middle},${from.y} ${middle},${to.y} ${to.x},${to.y}`,
+      }));
+      const title = group_.map((e) => `${e.text} \u2192 ${e.to}${e.option ? "=" + e.option : ""}` +
+        (e.active ? " (active)" : "")).join("\n");
+      picture_.append(node(x, y, name, title, "node"));
+    });
+  };
+  side(left, 0, true);
+  side(right, width - box, false);
+  picture_.append(node((width - box) / 2, centreY, centre, centre, "centre"));
+  picture.append(picture_);
+  const more = (count, shown, what) =>
+    count > shown ? element("p", { class: "hint" }, `${count - shown} more ${what} not drawn`) : null;
+  const extraLeft = more(group(incoming).length, left.length, "constraining items");
+  const extraRight = more(group(outgoing).length, right.length, "constrained items");
+  if (extraLeft) picture.append(extraLeft);
+  if (extraRight) picture.append(extraRight);
+}
+
 function render() {
   const changedNames = new Set((state.changes || []).map((c) => c.name));
   renderPanel("features", state.features, changedNames);
@@ -403,6 +508,7 @@ function render() {
   document.getElementById("model").value = state.requestedModel;
   document.getElementById("warnings").textContent = state.warnings || "";
   renderChanges();
+  renderGraph();
 }
 
 function showFailure(message) {
@@ -419,6 +525,7 @@ async function start() {
     change("/api/open", { model: picker.value });
   });
   document.getElementById("show-hidden").addEventListener("change", render);
+  document.getElementById("graph-item").addEventListener("change", renderGraph);
   document.getElementById("reset-all").addEventListener("click", () => change("/api/reset", { all: true }));
   document.getElementById("batch-apply").addEventListener("click", () =>
     change("/api/batch", { json: document.getElementById("batch-json").value }));
