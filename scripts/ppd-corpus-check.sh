@@ -27,7 +27,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mapfile -d '' ppds < <(find "$corpus" -type f \( -name '*.ppd' -o -name '*.ppd.gz' \) -print0 | sort -z)
 echo "importing ${#ppds[@]} PPDs into one archive"
 set +e
-nice "$build/bin/capsdb" import-ppd "${ppds[@]}" -o "$log/corpus.psz" >"$log/import.txt" 2>&1
+nice "$build/bin/capsdb" import-ppd --quiet --keep-going "${ppds[@]}" -o "$log/corpus.psz" >"$log/import.txt" 2>&1
 import_status=$?
 set -e
 tail -n 20 "$log/import.txt"

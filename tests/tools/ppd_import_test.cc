@@ -344,6 +344,15 @@ TEST_F(PpdImport, ToolRefusesBadUsageAndUnreadablePpdsWithoutWriting) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("broken.ppd"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(archive));
+
+  // With --keep-going the readable PPDs still make an archive, and the run still fails.
+  const fs::path good = Write("good.ppd", kPpdHead);
+  const ToolRun kept = sandbox.Run(
+      {"import-ppd", "--keep-going", broken.string(), good.string(), "-o", archive.string()});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.out.find("imported 1 PPD into"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("1 left out"), std::string::npos) << kept.out;
+  EXPECT_TRUE(fs::exists(archive));
 }
 
 // The differential check itself, on a PPD with every form of constraint and CUPS's own page

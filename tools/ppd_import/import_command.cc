@@ -17,7 +17,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
-    "usage: capsdb import-ppd FILE.ppd[.gz]... -o ARCHIVE.psz [--quiet]\n"
+    "usage: capsdb import-ppd FILE.ppd[.gz]... -o ARCHIVE.psz [--quiet] [--keep-going]\n"
     "\n"
     "Imports PPD printer descriptions into a description archive: one model per PPD, named by\n"
     "its ModelName, with an empty InnerData.psd and a checksum entry per model. Prints what was\n"
@@ -26,12 +26,15 @@ constexpr char kUsage[] =
     "options:\n"
     "  -o, --output ARCHIVE.psz  the archive to write (replaced only when all went well)\n"
     "  -q, --quiet               print only the totals, not one block per PPD\n"
+    "  -k, --keep-going          leave out a PPD that cannot be read, write the archive of the\n"
+    "                            others and exit with 1\n"
     "  -h, --help                print this text and exit\n";
 
 struct Arguments {
   std::string output;
   std::vector<std::string> inputs;
   bool quiet = false;
+  bool keep_going = false;
 };
 
 // 0 when understood, -1 after the help, otherwise the exit status.
@@ -48,6 +51,8 @@ int Parse(const std::vector<std::string>& args, Arguments* parsed) {
       return -1;
     } else if (arg == "-q" || arg == "--quiet") {
       parsed->quiet = true;
+    } else if (arg == "-k" || arg == "--keep-going") {
+      parsed->keep_going = true;
     } else if (arg == "-o" || arg == "--output") {
       if (i + 1 == args.size()) {
         std::cerr << "capsdb: " << arg << " needs an archive name\n" << kUsage;
@@ -85,12 +90,15 @@ int RunImportPpd(const std::vector<std::string>& args) {
   std::map<std::string, int> totals;
   int imported = 0;
   int skipped = 0;
+  int unreadable = 0;
   for (const std::string& input : arguments.inputs) {
     std::string error;
     const std::optional<ImportedModel> model = ImportPpdFile(input, &error);
     if (!model) {
       std::cerr << "capsdb: " << input << ": " << error << "\n";
-      return kExitFailure;
+      if (!arguments.keep_going) return kExitFailure;
+      ++unreadable;
+      continue;
     }
     const auto [first, fresh] = model_sources.emplace(model->model_id, input);
     if (!fresh) {
@@ -125,12 +133,13 @@ int RunImportPpd(const std::vector<std::string>& args) {
   std::cout << "imported " << imported << " PPD" << (imported == 1 ? "" : "s") << " into "
             << arguments.output;
   if (skipped) std::cout << " (" << skipped << " skipped: model id taken)";
+  if (unreadable) std::cout << " (" << unreadable << " left out: not readable)";
   std::cout << "\n";
   if (!totals.empty()) {
     std::cout << "not mapped as it stands, all PPDs:\n";
     PrintCounts(totals, "  ");
   }
-  return 0;
+  return unreadable ? kExitFailure : 0;
 }
 
 }  // namespace capsdb::ppd

@@ -62,6 +62,7 @@ constexpr int kAgreed = 0;
 constexpr int kDisagreed = 10;
 constexpr int kImportFailed = 11;
 constexpr int kLoadFailed = 12;
+constexpr int kCupsCannotRead = 13;  // not the import's fault: counted apart
 
 struct Options {
   std::string library;
@@ -420,6 +421,7 @@ int CheckPpd(const std::string& path, const Options& options, const std::string&
 
 struct Totals {
   int ppds = 0;
+  int unreadable = 0;
   int imported = 0;
   int loaded = 0;
   int agreed = 0;
@@ -463,6 +465,10 @@ void Collect(const std::string& output_path, int status, Totals* totals, bool ve
     return;
   }
   const int code = WEXITSTATUS(status);
+  if (code == kCupsCannotRead) {
+    ++totals->unreadable;
+    return;
+  }
   if (code == kImportFailed) return;
   ++totals->imported;
   if (code == kLoadFailed) return;
@@ -571,11 +577,11 @@ int Main(int argc, char** argv) {
     Collect(found->second.second, status, &totals, options.verbose, found->second.first);
     // Long runs show where they are, so that an interrupted one still tells something.
     if (options.inputs.size() >= 500 && totals.ppds % 100 == 0) {
-      std::cout << "PROGRESS " << totals.ppds << "/" << options.inputs.size() << ": imported "
-                << totals.imported << ", loaded " << totals.loaded << ", agreed " << totals.agreed
-                << ", disagreed " << totals.disagreed << ", crashed " << totals.crashed
-                << ", choices agreed " << totals.compared << ", explained " << totals.explained
-                << std::endl;
+      std::cout << "PROGRESS " << totals.ppds << "/" << options.inputs.size() << ": unreadable "
+                << totals.unreadable << ", imported " << totals.imported << ", loaded "
+                << totals.loaded << ", agreed " << totals.agreed << ", disagreed "
+                << totals.disagreed << ", crashed " << totals.crashed << ", choices agreed "
+                << totals.compared << ", explained " << totals.explained << std::endl;
     }
     running.erase(found);
   }
@@ -583,6 +589,7 @@ int Main(int argc, char** argv) {
   fs::remove_all(work, ignored);
 
   std::cout << "\nPPDs checked   " << totals.ppds << "\n"
+            << "CUPS unreadable " << totals.unreadable << " (left out)\n"
             << "imported       " << totals.imported << "\n"
             << "loaded         " << totals.loaded << "\n"
             << "agreed         " << totals.agreed << "\n"
@@ -592,8 +599,9 @@ int Main(int argc, char** argv) {
             << "explained      " << totals.explained
             << " (CUPS names an option or choice that was not imported)\n"
             << "differences    " << totals.differences << "\n";
-  const bool clean = totals.imported == totals.ppds && totals.loaded == totals.imported &&
-                     totals.disagreed == 0 && totals.crashed == 0;
+  const bool clean = totals.imported + totals.unreadable == totals.ppds &&
+                     totals.loaded == totals.imported && totals.disagreed == 0 &&
+                     totals.crashed == 0;
   return clean ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -53,17 +54,34 @@ bool IsReservedName(const std::string& name) {
          name.find("_inputtray") != std::string::npos;
 }
 
-// Keeps valid UTF-8 as it is and replaces every other byte, so the text can go into XML.
+// Keeps valid UTF-8 that XML allows as it is and replaces every other byte with "?", so the
+// text can go into XML: no overlong forms, surrogates, code points past U+10FFFF, U+FFFE/FFFF
+// or control characters.
 std::string CleanText(const std::string& text) {
   std::string clean;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const size_t length = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
     bool valid = length != 0 && i + length <= text.size();
+    std::uint32_t code = length == 1   ? c
+                         : length == 2 ? (c & 0x1F)
+                         : length == 3 ? (c & 0x0F)
+                                       : (c & 0x07);
     for (size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
     }
-    if (valid && length == 1 && c < 0x20 && c != '\t') valid = false;  // XML forbids them
+    static const std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (valid) {
+      valid = code >= kSmallest[length] && code <= 0x10FFFF &&
+              !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE && code != 0xFFFF &&
+              (code >= 0x20 || code == '\t');
+    }
     if (valid) {
       clean.append(text, i, length);
       i += length;
