@@ -73,6 +73,9 @@ void* AllocateAligned(size_t size, std::align_val_t align) {
   return std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
 }
 
+// Out of line, so that the compiler does not pair an inlined free() with operator new and warn.
+__attribute__((noinline)) void Release(void* block) { std::free(block); }
+
 void* XmlMalloc(size_t size) { return RefuseThisOne() ? nullptr : std::malloc(size); }
 void* XmlRealloc(void* block, size_t size) {
   return RefuseThisOne() ? nullptr : std::realloc(block, size);
@@ -112,14 +115,14 @@ void* operator new(size_t size, std::align_val_t align) {
   throw std::bad_alloc();
 }
 void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, size_t) noexcept { Release(block); }
+void operator delete[](void* block, size_t) noexcept { Release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete(void* block, size_t, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, size_t, std::align_val_t) noexcept { Release(block); }
 
 namespace capsdb {
 namespace {

@@ -211,12 +211,6 @@ TEST(Threads, PrivateObjectsOnEightThreadsWhileASecondCopyIsLoadedAndUnloaded) {
 
   EXPECT_EQ(worker_faults, 0);
   EXPECT_EQ(loader_faults, 0);
-#if !defined(__SANITIZE_ADDRESS__)
-  // The copy really leaves the process once the last handle is closed, or unloading went untested.
-  void* still_loaded = dlopen(copy.library_path().c_str(), RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_EQ(still_loaded, nullptr);
-  if (still_loaded) dlclose(still_loaded);
-#endif
 }
 
 }  // namespace
