@@ -327,6 +327,11 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
     std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(tree_));
     if (context == nullptr) throw std::runtime_error("xmlXPathNewContext failed.");
     context->error = IgnoreStructuredError;
+    if (!ordered_) {
+      // Numbers the elements once so that this and every later Select sort node sets cheaply.
+      xmlXPathOrderDocElems(tree_);
+      ordered_ = true;
+    }
     const std::string expression = ToXml(xpath);
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathEvalExpression(
         reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
@@ -347,6 +352,7 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   FreeTree();
+  ordered_ = false;
   constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
 
@@ -367,8 +373,6 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
     xmlResetLastError();
     return false;
   }
-  // Numbers the elements once so that every later Select sorts its node sets cheaply.
-  xmlXPathOrderDocElems(tree_);
   return true;
 }
 
