@@ -2,7 +2,9 @@
 // Sizes are items per model; every item has ten options and most carry constraints. Each
 // benchmark reports the time per item besides the time per load.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -119,6 +121,54 @@ void BM_ArchiveLoad(benchmark::State& state) {
   rmdir(directory);
 }
 
+// Memory of one archive load: the heap the loaded table keeps (mallinfo2, so libxml2's and the
+// library's allocations both count), and how far the process's peak RSS rose during the first
+// load. The peak only means something when this benchmark runs alone in its process
+// (--benchmark_filter=BM_LoadMemory/1000$); both are also given per byte of model XML.
+void BM_LoadMemory(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  char directory[] = "/tmp/capsdb_bench_XXXXXX";
+  if (mkdtemp(directory) == nullptr) return state.SkipWithError("cannot create a folder");
+  const std::string path = std::string(directory) + "/descriptions.psz";
+  const double xmlBytes =
+      static_cast<double>(description.modelDocument.size() + description.innerDocument.size());
+  if (testing::WriteZip(path, {{"model.psd", description.modelDocument},
+                               {"InnerData.psd", description.innerDocument}})) {
+    const std::u16string name = Wide(description.modelName);
+    PsdReader reader(DataStore(), HostStrings(), 0);
+    std::unique_ptr<DescriptionArchive> archive = DescriptionArchive::Open(path);
+    double kept = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    bool first = true;
+    double peakGrowth = 0;
+    for (auto _ : state) {
+      malloc_trim(0);
+      const size_t heapBefore = mallinfo2().uordblks;
+      auto table = std::make_unique<ItemTable>();
+      bool checkFailed = false;
+      benchmark::DoNotOptimize(
+          reader.ReadDescriptionFrom(*archive, name, table.get(), &checkFailed, {}));
+      kept = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
+      if (first) {
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        peakGrowth = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0;
+        first = false;
+      }
+    }
+    state.counters["xml_bytes"] = xmlBytes;
+    state.counters["heap_kept"] = kept;
+    state.counters["heap_per_xml_byte"] = kept / xmlBytes;
+    state.counters["peak_rss_growth"] = peakGrowth;
+    state.counters["peak_per_xml_byte"] = peakGrowth / xmlBytes;
+  } else {
+    state.SkipWithError("cannot write the archive");
+  }
+  std::remove(path.c_str());
+  rmdir(directory);
+}
+
 BENCHMARK(BM_BareParse)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Load, IndexedSource)
     ->Arg(100)
@@ -131,6 +181,7 @@ BENCHMARK_TEMPLATE(BM_ReadParsed, IndexedSource)
     ->Arg(3000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveLoad)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMemory)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 // One whole-document query per nested lookup grows with the square of the size: about 20 s
 // per load at 1000 items, so that size runs once; 3000 items would take minutes.
 BENCHMARK_TEMPLATE(BM_Load, testing::XPathSource)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-// Cost of constraint resolution on generated models of 1,000 and 3,000 items: one full pass
+// Cost of constraint resolution on generated models of 100 to 10,000 items: one full pass
 // over the item table, and a validated set through the object (which runs a full pass too).
 // Each benchmark reports the time per item besides the time per pass, so growth beyond linear
 // shows as a rising per_item figure.
@@ -146,7 +146,12 @@ void BM_ValidatedSet(benchmark::State& state) {
   ReportPerItem(state);
 }
 
-BENCHMARK(BM_ResolutionPass)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResolutionPass)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidatedSet)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,7 +16,11 @@ Condition::Condition(std::u16string reference, std::u16string op, std::u16string
     : reference_(std::move(reference)),
       op_(std::move(op)),
       value_(std::move(value)),
-      model_(model) {}
+      model_(model),
+      equalHolds_(op_ == u"=="),
+      differentHolds_(op_ == u"!="),
+      missingHolds_(op_ == u"is" && value_ == u"nothing"),
+      plainReference_(reference_.find(u'@') == std::u16string::npos) {}
 
 std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, ItemValues* model) {
   const size_t first = expression.find(u' ');
@@ -31,7 +35,7 @@ std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, 
 }
 
 bool Condition::Compare(const std::u16string& text) const {
-  return text == value_ ? op_ == u"==" : op_ == u"!=";
+  return text == value_ ? equalHolds_ : differentHolds_;
 }
 
 bool Condition::Evaluate() {
@@ -39,7 +43,7 @@ bool Condition::Evaluate() {
   matchedValue_.clear();
   try {
     // Most references name one item: skip building a one-name list for them.
-    if (reference_.find(u'@') == std::u16string::npos) return EvaluateItem(reference_);
+    if (plainReference_) return EvaluatePlainReference();
     for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
       const bool holds =
           name.find(u'@') != std::u16string::npos ? EvaluateReference(name) : EvaluateItem(name);
@@ -50,11 +54,25 @@ bool Condition::Evaluate() {
   return false;
 }
 
+bool Condition::EvaluatePlainReference() {
+  if (model_ == nullptr) return EvaluateItem(reference_);
+  const uint64_t generation = model_->Generation();
+  if (generation != boundGeneration_) {
+    bound_ = model_->SourceOf(reference_);
+    boundGeneration_ = generation;
+  }
+  const bool holds = bound_ != nullptr ? Compare(bound_->CurrentValue()) : missingHolds_;
+  if (holds) {
+    matchedName_ = reference_;
+    matchedValue_ = value_;
+  }
+  return holds;
+}
+
 bool Condition::EvaluateItem(const std::u16string& name) {
   std::u16string current;
-  const bool holds = model_ != nullptr && model_->CurrentValueOf(name, &current)
-                         ? Compare(current)
-                         : (op_ == u"is" && value_ == u"nothing");
+  const bool holds = model_ != nullptr && model_->CurrentValueOf(name, &current) ? Compare(current)
+                                                                                 : missingHolds_;
   if (holds) {
     matchedName_ = name;
     matchedValue_ = value_;

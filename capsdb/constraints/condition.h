@@ -1,9 +1,11 @@
 // Condition: one compiled "reference operator value" test of a constraint, evaluated against
 // the current values of a model's items. It keeps the name and value that satisfied it at the
-// last evaluation, which is what a reason reports. The model is a link, not owned.
+// last evaluation, which is what a reason reports. The model is a link, not owned; so is the
+// item a plain reference names, looked up once and again only after the model changed.
 #ifndef CAPSDB_CONSTRAINTS_CONDITION_H_
 #define CAPSDB_CONSTRAINTS_CONDITION_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@
 namespace capsdb {
 
 class ItemValues;
+class ValueSource;
 
 class Condition {
  public:
@@ -39,13 +42,26 @@ class Condition {
     matchedValue_ = std::move(value);
   }
   ItemValues* model() const { return model_; }
-  void setModel(ItemValues* model) { model_ = model; }
+  void setModel(ItemValues* model) {
+    model_ = model;
+    boundGeneration_ = 0;
+  }
 
  private:
+  // EvaluateItem for the reference itself, through the item bound to it.
+  bool EvaluatePlainReference();
+
   std::u16string reference_;
   std::u16string op_;
   std::u16string value_;
   ItemValues* model_;
+  // What Compare gives for an equal and for a different text, and what a missing item gives.
+  bool equalHolds_;
+  bool differentHolds_;
+  bool missingHolds_;
+  bool plainReference_;  // names one item: no "@"
+  ValueSource* bound_ = nullptr;
+  uint64_t boundGeneration_ = 0;  // 0: not bound
   std::u16string matchedName_;
   std::u16string matchedValue_;
 };

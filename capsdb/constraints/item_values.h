@@ -1,11 +1,22 @@
 // ItemValues: the view of a model that conditions and value references read. The item table
 // provides it, so the constraint engine needs no knowledge of items beyond names and values.
+// ValueSource is one item seen through that view; the model owns it, a condition only keeps a
+// link that stays valid while the model's generation is unchanged.
 #ifndef CAPSDB_CONSTRAINTS_ITEM_VALUES_H_
 #define CAPSDB_CONSTRAINTS_ITEM_VALUES_H_
 
+#include <cstdint>
 #include <string>
 
 namespace capsdb {
+
+class ValueSource {
+ public:
+  virtual std::u16string CurrentValue() = 0;
+
+ protected:
+  ~ValueSource() = default;
+};
 
 class ItemValues {
  public:
@@ -15,6 +26,12 @@ class ItemValues {
   // missing.
   virtual std::u16string ElementValueOf(const std::u16string& item,
                                         const std::u16string& element) = 0;
+  // The item a name finds, or null; the link holds until Generation() changes.
+  virtual ValueSource* SourceOf(const std::u16string& name) = 0;
+  // Changes whenever the set of items a name can find changes; never 0, and never the same
+  // number for two different states of any two models, so a link checked against it cannot be
+  // taken for one of another model.
+  virtual uint64_t Generation() const = 0;
 
  protected:
   ~ItemValues() = default;

@@ -17,6 +17,13 @@ bool CurrentValueOf(ItemValues* model, const std::u16string& name, std::u16strin
   return model != nullptr && model->CurrentValueOf(name, value);
 }
 
+// Names looked up on every evaluation of an item reference, made once.
+const std::u16string kSlipSheet = u"slipsheet";
+const std::u16string kFrontCover = u"frontcover";
+const std::u16string kBackCover = u"backcover";
+const std::u16string kChapterPages = u"chapterpages";
+const std::u16string kChapterPagesSetting = u"chapterpages_setting";
+
 bool IsOn(ItemValues* model, const std::u16string& name) {
   std::u16string value;
   return CurrentValueOf(model, name, &value) && value == u"on";
@@ -37,7 +44,7 @@ std::vector<std::u16string> ExpandMeasure(const std::u16string& text) {
 // "transparency"+S and "slipsheet"+S while slip sheets are on, else "standardpages"+S.
 void AppendBodyList(ItemValues* model, const std::u16string& suffix,
                     std::vector<std::u16string>* names) {
-  if (IsOn(model, u"slipsheet")) {
+  if (IsOn(model, kSlipSheet)) {
     names->push_back(u"transparency" + suffix);
     names->push_back(u"slipsheet" + suffix);
   } else {
@@ -47,10 +54,10 @@ void AppendBodyList(ItemValues* model, const std::u16string& suffix,
 
 void AppendCoverAndChapterEntries(ItemValues* model, const std::u16string& suffix,
                                   std::vector<std::u16string>* names) {
-  if (IsOn(model, u"frontcover")) names->push_back(u"frontcover" + suffix);
-  if (IsOn(model, u"backcover")) names->push_back(u"backcover" + suffix);
+  if (IsOn(model, kFrontCover)) names->push_back(kFrontCover + suffix);
+  if (IsOn(model, kBackCover)) names->push_back(kBackCover + suffix);
   // Stays a value reference: "@chapterpages_inputtray" expands to the chapter rows' trays.
-  if (IsOn(model, u"chapterpages")) names->push_back(u"@chapterpages" + suffix);
+  if (IsOn(model, kChapterPages)) names->push_back(u"@chapterpages" + suffix);
 }
 
 }  // namespace
@@ -88,7 +95,7 @@ std::vector<std::u16string> ExpandValueReference(ItemValues* model, const std::u
   if (Contains(text, u"@measure")) return ExpandMeasure(text);
   if (Contains(text, u"@chapterpages_inputtray")) {
     std::u16string table;
-    if (!CurrentValueOf(model, u"chapterpages_setting", &table)) return {};
+    if (!CurrentValueOf(model, kChapterPagesSetting, &table)) return {};
     std::vector<std::u16string> trays;
     for (const TableRow& row : SplitTableRows(table)) {
       trays.push_back(row.size() > 2 ? row[2] : std::u16string());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capsdb/constraints/constraint.h"
+#include "capsdb/constraints/item_values.h"
 #include "capsdb/items/item_types.h"
 
 namespace capsdb {
@@ -36,7 +37,7 @@ struct ItemDefinition {
   ConstraintList constraints;
 };
 
-class CapsItem {
+class CapsItem : public ValueSource {
  public:
   // An empty item (every text empty, every number 0), filled in by a cache reader.
   CapsItem();
@@ -54,7 +55,7 @@ class CapsItem {
   virtual const std::u16string& ReservedText() const;
   virtual int32_t ReservedNumber() const;
   virtual int32_t Priority() const;
-  virtual std::u16string CurrentValue();
+  std::u16string CurrentValue() override;
   // For pick-one items the base name of the current option.
   virtual std::u16string CopyCurrentValue();
   // 1 accepted, 0 refused; mode is one of kSet*.

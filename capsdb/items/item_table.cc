@@ -1,8 +1,18 @@
 #include "capsdb/items/item_table.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace capsdb {
+
+namespace {
+// Shared by every table, so that no two states of any tables carry the same number.
+std::atomic<uint64_t> lastGeneration{0};
+}  // namespace
+
+ItemTable::ItemTable() { newGeneration(); }
+
+void ItemTable::newGeneration() { generation_ = ++lastGeneration; }
 
 bool ItemTable::CurrentValueOf(const std::u16string& name, std::u16string* value) {
   CapsItem* item = find(name);
@@ -27,6 +37,7 @@ void ItemTable::add(std::unique_ptr<CapsItem> item) {
   byName_.emplace(item->Name(), item.get());
   ordered_.push_back(std::move(item));
   sorted_ = false;
+  newGeneration();
 }
 
 void ItemTable::addUnfindable(std::unique_ptr<CapsItem> item) {
@@ -45,6 +56,7 @@ std::unique_ptr<CapsItem> ItemTable::replace(std::unique_ptr<CapsItem> wrapper) 
       std::unique_ptr<CapsItem> displaced = std::move(entry);
       if (indexed->second == wrapped) indexed->second = wrapper.get();
       entry = std::move(wrapper);
+      newGeneration();
       return displaced;
     }
   }

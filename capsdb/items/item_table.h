@@ -1,12 +1,14 @@
 // ItemTable: the items of one model description. It owns every item; lookups by name find the
 // first item added under a name, and iteration visits items in ascending priority (items
-// without a priority first), which is also the order of the resolution pass.
+// without a priority first), which is also the order of the resolution pass. Every change to
+// what names find gives the table a new generation, which tells conditions to look again.
 #ifndef CAPSDB_ITEMS_ITEM_TABLE_H_
 #define CAPSDB_ITEMS_ITEM_TABLE_H_
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "capsdb/constraints/item_values.h"
@@ -16,13 +18,15 @@ namespace capsdb {
 
 class ItemTable final : public ItemValues {
  public:
-  ItemTable() = default;
+  ItemTable();
   ItemTable(const ItemTable&) = delete;
   ItemTable& operator=(const ItemTable&) = delete;
 
   CapsItem* find(const std::u16string& name) const;
   bool CurrentValueOf(const std::u16string& name, std::u16string* value) override;
   std::u16string ElementValueOf(const std::u16string& item, const std::u16string& element) override;
+  ValueSource* SourceOf(const std::u16string& name) override { return find(name); }
+  uint64_t Generation() const override { return generation_; }
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
   // Takes an item that lookups by name never find, as if an item of its name had been added
@@ -42,9 +46,13 @@ class ItemTable final : public ItemValues {
   size_t size() const { return ordered_.size(); }
 
  private:
-  std::map<std::u16string, CapsItem*> byName_;
+  // Called after every change to byName_.
+  void newGeneration();
+
+  std::unordered_map<std::u16string, CapsItem*> byName_;
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace capsdb

@@ -62,16 +62,31 @@ bool PickOneItem::SelectFirstAvailable() {
   return false;
 }
 
+bool PickOneItem::KeepCurrentOption(PickOneOption** checked) {
+  // A lock may have moved the value while failing to act: then select as any validated set.
+  if (lock_) return SelectByName(std::u16string(currentValue_), kSetValidated);
+  PickOneOption* option = FindOption(currentValue_);
+  if (!option || option->IsDisabled()) return false;
+  *checked = option;
+  // The item's own constraints were evaluated just before with this very value and none was
+  // active: a validated selection would evaluate them again to the same result.
+  currentOption_ = option;
+  return true;
+}
+
 bool PickOneItem::Reevaluate() {
   const bool result = ApplyConstraints();
+  PickOneOption* checked = nullptr;  // its constraints were evaluated after the last change
   if (!constrained_) {
     const bool lockActed = lock_ && lock_->Enforce(*this);
-    if (!lockActed && !SelectByName(std::u16string(currentValue_), kSetValidated) &&
+    if (!lockActed && !KeepCurrentOption(&checked) &&
         !SelectByName(std::u16string(defaultValue_), kSetValidated)) {
       SelectFirstAvailable();
     }
   }
-  for (const auto& option : options_) option->IsDisabled();
+  for (const auto& option : options_) {
+    if (option.get() != checked) option->IsDisabled();
+  }
   return result;
 }
 

@@ -54,6 +54,9 @@ class PickOneItem : public CapsItem {
 
  private:
   PickOneItem() = default;
+  // Reevaluate's validated selection of the current value, right after the item's constraints
+  // were found inactive; sets *checked to the option whose constraints it evaluated.
+  bool KeepCurrentOption(PickOneOption** checked);
 
   std::vector<std::unique_ptr<PickOneOption>> options_;
   std::map<std::u16string, PickOneOption*> optionsByName_;

@@ -5,32 +5,53 @@
 
 namespace capsdb {
 
+namespace {
+
+constexpr char16_t kInnerEntry[] = u"InnerData.psd";
+
+// What the query /psd/model would select: the root if it is an unprefixed "psd", then its
+// unprefixed "model" children. A walk, so that no load pays for XPath's document ordering.
+bool DescribesModel(const XmlDocument& document, const std::u16string& model) {
+  const XmlElement root = document.Root();
+  if (!root.IsNamed(u"psd")) return false;
+  for (XmlElement child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
+    if (!child.IsNamed(u"model")) continue;
+    const OptionalText id = child.Attribute(u"id");
+    if (id.IsPresent() && id.Value() == model) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
-                                               const std::u16string& model) {
+                                               const std::u16string& model,
+                                               std::unique_ptr<PsdDocument>* innerDocument) {
   const std::vector<std::u16string>& names = archive.EntryNames();
   std::string bytes;
   for (const std::u16string& name : names) {
     if (!archive.ReadEntry(name, &bytes)) continue;
     std::unique_ptr<PsdDocument> document = PsdDocument::FromMemory(bytes);
     if (!document) continue;
-    for (const ElementRecord& element : document->Document().Select(u"/psd/model")) {
-      if (element.Attribute(u"id").Value() != model || !element.Attribute(u"id").IsPresent()) {
-        continue;
+    if (!DescribesModel(document->Document(), model)) {
+      if (innerDocument && name == kInnerEntry && !*innerDocument) {
+        *innerDocument = std::move(document);
       }
-      ModelDocument found;
-      found.document = std::move(document);
-      found.entryName = name;
-      found.psdhash = PsdHash(bytes);
-      found.checkFailed = ComputeCheckFailed(name, archive, found.psdhash);
-      return found;
+      continue;
     }
+    ModelDocument found;
+    found.document = std::move(document);
+    found.entryName = name;
+    found.psdhash = PsdHash(bytes);
+    found.checkFailed = ComputeCheckFailed(name, archive, found.psdhash);
+    return found;
   }
   return std::nullopt;
 }
 
 std::unique_ptr<PsdDocument> OpenInnerDocument(DescriptionArchive& archive) {
   std::string bytes;
-  if (!archive.ReadEntry(u"InnerData.psd", &bytes) || bytes.empty()) return nullptr;
+  if (!archive.ReadEntry(kInnerEntry, &bytes) || bytes.empty()) return nullptr;
   return PsdDocument::FromMemory(bytes);
 }
 

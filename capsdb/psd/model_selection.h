@@ -21,9 +21,12 @@ struct ModelDocument {
   bool checkFailed = true;
 };
 
-// Nothing when no entry describes the model.
-std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
-                                               const std::u16string& model);
+// Nothing when no entry describes the model. When innerDocument is given and the search parsed
+// "InnerData.psd" on its way without taking it, it receives that document, so that it is not
+// parsed twice.
+std::optional<ModelDocument> FindModelDocument(
+    DescriptionArchive& archive, const std::u16string& model,
+    std::unique_ptr<PsdDocument>* innerDocument = nullptr);
 // Null when "InnerData.psd" is missing, empty or not a description document.
 std::unique_ptr<PsdDocument> OpenInnerDocument(DescriptionArchive& archive);
 

@@ -59,9 +59,10 @@ bool PsdReader::ReadDescriptionFrom(DescriptionArchive& archive, const std::u16s
 
 bool PsdReader::ReadXml(DescriptionArchive& archive, const std::u16string& model, ItemTable* table,
                         bool* checkFailed) {
-  std::optional<ModelDocument> found = FindModelDocument(archive, model);
+  std::unique_ptr<PsdDocument> inner;
+  std::optional<ModelDocument> found = FindModelDocument(archive, model, &inner);
   if (!found) return false;
-  std::unique_ptr<PsdDocument> inner = OpenInnerDocument(archive);
+  if (!inner) inner = OpenInnerDocument(archive);
   if (!inner) return false;
   IndexedSource source(found->document->Document(), &inner->Document(), model);
   try {

@@ -394,6 +394,11 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
     if (context == nullptr) throw std::bad_alloc();
     context->error = QuietLibxmlErrors::NoteError;
     context->userData = &quiet;
+    if (!ordered_) {
+      // Numbers the elements once so that this and every later Select sort node sets cheaply.
+      xmlXPathOrderDocElems(tree_);
+      ordered_ = true;
+    }
     const std::string expression = ToXml(xpath);
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathEvalExpression(
         reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
@@ -419,6 +424,7 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   FreeTree();
+  ordered_ = false;
   constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
   if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
 
@@ -450,8 +456,6 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
     xmlResetLastError();
     return false;
   }
-  // Numbers the elements once so that every later Select sorts its node sets cheaply.
-  xmlXPathOrderDocElems(tree_);
   return true;
 }
 

@@ -99,6 +99,9 @@ class XmlDocument final {
 
   _xmlDoc* tree_ = nullptr;
   _xmlNode* cursor_ = nullptr;
+  // Whether the elements were numbered for XPath's sorting; done at the first Select, so that
+  // documents never queried do not pay for it.
+  mutable bool ordered_ = false;
 };
 
 }  // namespace capsdb

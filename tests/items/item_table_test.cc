@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "capsdb/constraints/condition.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb {
@@ -150,6 +151,39 @@ TEST(ReplaceItem, WrappingTheSecondOfTwoSameNamedItemsKeepsTheFirstFindable) {
   // Only the entry whose item was wrapped changes; the name still finds the first item.
   EXPECT_EQ(table.find(u"dup")->CurrentValue(), u"first");
   installed->Take(std::move(displaced));
+}
+
+// Conditions keep the item their name finds; every change to what the name finds must reach
+// them, or they would go on reading a displaced item or miss a new one.
+TEST(ItemTable, ConditionsFollowWhatTheirNameFindsAsTheTableChanges) {
+  Log log;
+  ItemTable table;
+  auto differs = Condition::Compile(u"dup != first", &table);
+  auto missing = Condition::Compile(u"dup is nothing", &table);
+  ASSERT_TRUE(differs && missing);
+  EXPECT_TRUE(missing->Evaluate());
+  EXPECT_FALSE(differs->Evaluate());  // no item: only "is nothing" holds
+
+  table.add(Probe(u"dup", 1, &log, u"first"));
+  EXPECT_FALSE(missing->Evaluate());
+  EXPECT_FALSE(differs->Evaluate());
+  table.add(Probe(u"dup", 2, &log, u"second"));  // not findable: the name still finds "first"
+  EXPECT_FALSE(differs->Evaluate());
+
+  // The wrapper (value "") answers for the name from now on.
+  auto wrapper = std::make_unique<TestWrapper>(table.find(u"dup"));
+  TestWrapper* installed = wrapper.get();
+  installed->Take(table.replace(std::move(wrapper)));
+  EXPECT_TRUE(differs->Evaluate());
+  EXPECT_EQ(differs->matchedName(), u"dup");
+
+  // Moved to another model, the condition reads that model's item.
+  ItemTable other;
+  other.add(Probe(u"dup", 1, &log, u"first"));
+  differs->setModel(&other);
+  EXPECT_FALSE(differs->Evaluate());
+  differs->setModel(&table);
+  EXPECT_TRUE(differs->Evaluate());
 }
 
 TEST(ReplaceItem, NullWrapperChangesNothing) {

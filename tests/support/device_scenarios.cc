@@ -289,6 +289,7 @@ int32_t MemoryStore::SetData(void* context, const CDB_WCHAR* name, const void* d
   auto* self = static_cast<MemoryStore*>(context);
   if (!name || (!data && size > 0)) return 0;
   self->values_[name] = size ? std::string(static_cast<const char*>(data), size) : std::string();
+  ++self->writes_[name];
   return 1;
 }
 

@@ -82,12 +82,18 @@ class MemoryStore {
   DataStoreCallbacks Callbacks();
   std::optional<std::string> Get(const std::u16string& name) const;
   void Put(const std::u16string& name, std::string bytes) { values_[name] = std::move(bytes); }
+  // How often the library wrote that name.
+  int Writes(const std::u16string& name) const {
+    const auto found = writes_.find(name);
+    return found == writes_.end() ? 0 : found->second;
+  }
 
  private:
   static int32_t SetData(void* context, const CDB_WCHAR* name, const void* data, uint32_t size);
   static int32_t GetData(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
                          uint32_t* required);
   std::map<std::u16string, std::string> values_;
+  std::map<std::u16string, int> writes_;
 };
 
 struct OptionState {
