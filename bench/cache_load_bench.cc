@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench_store.h"
 #include "capsdb/base/platform.h"
 #include "capsdb/capsdb.h"
 #include "capsdb/items/item_table.h"
@@ -22,36 +23,6 @@
 
 namespace capsdb {
 namespace {
-
-// One blob under the cache's name; writes are kept or dropped.
-struct BenchStore {
-  std::string blob;
-  bool keepWrites = true;
-
-  DataStoreCallbacks Callbacks() {
-    DataStoreCallbacks callbacks{};
-    callbacks.context = this;
-    callbacks.setData = &Set;
-    callbacks.getData = &Get;
-    return callbacks;
-  }
-  static int32_t Set(void* context, const CDB_WCHAR* name, const void* data, uint32_t size) {
-    auto* self = static_cast<BenchStore*>(context);
-    if (!self->keepWrites || std::u16string(name) != u"CDB_SERIALIZEDPSD") return 0;
-    self->blob.assign(static_cast<const char*>(data), size);
-    return 1;
-  }
-  static int32_t Get(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
-                     uint32_t* required) {
-    auto* self = static_cast<BenchStore*>(context);
-    if (std::u16string(name) != u"CDB_SERIALIZEDPSD" || self->blob.empty()) return 0;
-    *required = static_cast<uint32_t>(self->blob.size());
-    if (buffer == nullptr) return 1;
-    if (size < self->blob.size()) return 0;
-    std::memcpy(buffer, self->blob.data(), self->blob.size());
-    return 1;
-  }
-};
 
 // A scratch folder with "libvomelqcd.psz" holding the generated model, and the library pointed
 // at it for the lifetime of the object.

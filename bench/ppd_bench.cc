@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_store.h"
 #include "capsdb/base/platform.h"
 #include "capsdb/capsdb.h"
 #include "ppd_import.h"
@@ -64,36 +65,6 @@ std::string FindLargestPpd() {
   }
   return best;
 }
-
-// One blob under the cache's name; writes are kept or dropped.
-struct BenchStore {
-  std::string blob;
-  bool keepWrites = true;
-
-  DataStoreCallbacks Callbacks() {
-    DataStoreCallbacks callbacks{};
-    callbacks.context = this;
-    callbacks.setData = &Set;
-    callbacks.getData = &Get;
-    return callbacks;
-  }
-  static int32_t Set(void* context, const CDB_WCHAR* name, const void* data, uint32_t size) {
-    auto* self = static_cast<BenchStore*>(context);
-    if (!self->keepWrites || std::u16string(name) != u"CDB_SERIALIZEDPSD") return 0;
-    self->blob.assign(static_cast<const char*>(data), size);
-    return 1;
-  }
-  static int32_t Get(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
-                     uint32_t* required) {
-    auto* self = static_cast<BenchStore*>(context);
-    if (std::u16string(name) != u"CDB_SERIALIZEDPSD" || self->blob.empty()) return 0;
-    *required = static_cast<uint32_t>(self->blob.size());
-    if (buffer == nullptr) return 1;
-    if (size < self->blob.size()) return 0;
-    std::memcpy(buffer, self->blob.data(), self->blob.size());
-    return 1;
-  }
-};
 
 std::u16string Wide(const std::string& text) {
   // Model ids and keywords of the import are ASCII apart from rare ModelName bytes.
