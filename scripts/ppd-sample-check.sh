@@ -20,5 +20,9 @@ if [ ! -f "$cache/.complete" ]; then
   touch "$cache/.complete"
 fi
 
+# Notes (steps the random walk undid) are counted, not listed: the summary and every
+# difference are what the test command reports.
 "$build/bin/ppd_differential" --corpus "$cache" --sample 200 --seed 1 --states 4 \
-  -j "$(nproc 2>/dev/null || echo 2)"
+  -j "$(nproc 2>/dev/null || echo 2)" |
+  awk '/^NOTE /{notes++; next} {print} END{if (notes) print notes " PPD note(s) not listed"}'
+
