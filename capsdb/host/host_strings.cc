@@ -14,9 +14,15 @@ std::u16string HostStrings::ask(CDB_WCHAR* (*getter)(void*)) const {
   if (!getter) return {};
   CDB_WCHAR* text = getter(callbacks_.context);
   if (!text) return {};
-  std::u16string copy(text);
-  if (callbacks_.releaseString) callbacks_.releaseString(text);
-  return copy;
+  // The host's string goes back even when the copy runs out of memory.
+  struct GiveBack {
+    void (*release)(CDB_WCHAR*);
+    CDB_WCHAR* text;
+    ~GiveBack() {
+      if (release) release(text);
+    }
+  } giveBack{callbacks_.releaseString, text};
+  return std::u16string(text);
 }
 
 std::u16string HostStrings::driverName() const { return ask(callbacks_.getDriverName); }
