@@ -24,8 +24,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   for source in fuzz/*_fuzzer.cc; do targets+=("$(basename "$source" .cc)"); done
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# CAPSDB_FUZZ_WORK keeps the grown corpora and logs between runs; by default they are scratch.
+if [ -n "${CAPSDB_FUZZ_WORK:-}" ]; then
+  work=$CAPSDB_FUZZ_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
@@ -40,6 +46,6 @@ for target in "${targets[@]}"; do
     echo "FAILED: $target (inputs kept in $build/findings)"
     exit 1
   fi
-  grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$work/$target.log" || true
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs" "$work/$target.log" || true
 done
 echo "Every fuzz target ran without a finding."
