@@ -68,69 +68,15 @@ void DeviceLink::FreeMediaTypeList(CDB_DevMediaTypeList* list) {
   if (library_ && list) functions_.PMDevFreeMediaTypeList(list, 0);
 }
 
-int DeviceLink::GetCategory(uint32_t kind, uint32_t* category) {
-  if (!library_) return kDeviceFailed;
-  return ManagementStatus(functions_.PMDevGetCategory(device_, kind, 0, category));
-}
-
-int DeviceLink::GetInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-                        CDB_DevInfo** info) {
-  if (!library_) return kDeviceFailed;
-  return ManagementStatus(
-      functions_.PMDevGetInfo(device_, category, options, level, detail, 0, info), true);
-}
-
-void DeviceLink::FreeInfo(CDB_DevInfo* info, uint32_t level) {
-  if (library_ && info) functions_.PMDevFreeInfo(info, level, 0);
-}
-
-int DeviceLink::GetFuncCategory(uint32_t kind, uint32_t* category) {
-  if (!library_) return kDeviceFailed;
-  return ManagementStatus(functions_.PMDevGetFuncCategory(device_, 1, kind, 0, category));
-}
-
-int DeviceLink::GetFuncInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-                            CDB_DevFuncInfo** info) {
-  if (!library_) return kDeviceFailed;
-  return ManagementStatus(
-      functions_.PMDevGetFuncInfo(device_, 1, category, options, level, detail, 0, info), true);
-}
-
-void DeviceLink::FreeFuncInfo(CDB_DevFuncInfo* info, uint32_t level) {
-  if (library_ && info) functions_.PMDevFreeFuncInfo(1, info, level, 0);
-}
-
-int DeviceLink::ResolveAddress(const std::string& printerName, std::string* address) {
-  if (!library_) return kDeviceFailed;
-  // One byte more than the function may fill keeps the text terminated.
-  char buffer[CDB_DEV_ADDRESS_BUFFER + 1] = {};
-  if (functions_.PMGetWinPrnAddr(printerName.c_str(), 0, CDB_DEV_ADDRESS_BUFFER, buffer, 0) != 0) {
-    return kDeviceNoAddress;
-  }
-  *address = buffer;
-  return kDeviceOk;
-}
-
 int DeviceLink::OpenDevice(const std::string& printerName, const std::string& community) {
-  if (!library_) return kDeviceFailed;
-  char buffer[CDB_DEV_ADDRESS_BUFFER + 1] = {};
-  const uint32_t resolved =
-      functions_.PMGetWinPrnAddr(printerName.c_str(), 0, CDB_DEV_ADDRESS_BUFFER, buffer, 0);
-  if (resolved != 0) {
-    return resolved == CDB_DEV_ERROR_NOT_SUPPORTED ? kDeviceNoAddress : kDeviceFailed;
-  }
+  std::string address;
+  const int resolved = AddressForOpen(printerName, &address);
+  if (resolved != kDeviceOk) return resolved;
   uint32_t device = 0;
-  if (functions_.PMDevOpenEx(buffer, -1, 0, &device, 1, community.c_str()) != 0) {
+  if (functions_.PMDevOpenEx(address.c_str(), -1, 0, &device, 1, community.c_str()) != 0) {
     return kDeviceFailed;
   }
-  device_ = device;
-  uint32_t state = 0;
-  return ManagementStatus(functions_.PMDevConnectInfo(device_, 0, 0, &state));
-}
-
-void DeviceLink::CloseDevice() {
-  if (library_ && device_ != 0) functions_.PMDevClose(device_, 0);
-  device_ = 0;
+  return Connected(device);
 }
 
 bool DeviceLink::EndCommunication() {
@@ -170,12 +116,8 @@ bool DeviceLink::RequestDwordValues(uint32_t* values, uint32_t count) {
 }
 
 int DeviceLink::OpenMib(const std::string& printerName) {
-  if (!library_) return kDeviceFailed;
-  char buffer[CDB_DEV_ADDRESS_BUFFER + 1] = {};
-  if (functions_.PMGetWinPrnAddr(printerName.c_str(), 0, CDB_DEV_ADDRESS_BUFFER, buffer, 0) != 0) {
-    return kDeviceNoAddress;
-  }
-  printerAddress_ = buffer;
+  const int resolved = ResolveAddress(printerName, &printerAddress_);
+  if (resolved != kDeviceOk) return resolved;
   uint32_t mib = 0;
   if (functions_.MIBLoadModule(&mib) == 0) return kDeviceFailed;
   mib_ = mib;

@@ -11,13 +11,13 @@
 
 #include "capsdb/companion.h"
 #include "capsdb/device/companion_loader.h"
-#include "capsdb/device/management_access.h"
+#include "capsdb/device/management_calls.h"
 
 namespace capsdb {
 
 CAPSDB_COMPANION_FUNCTION_TABLE(DeviceLinkFunctions, CDB_DEVICE_LINK_FUNCTIONS)
 
-class DeviceLink : public ManagementAccess {
+class DeviceLink : public ManagementCalls<DeviceLinkFunctions> {
  public:
   DeviceLink();
   ~DeviceLink() override;
@@ -30,24 +30,13 @@ class DeviceLink : public ManagementAccess {
   bool LoadBeside(const std::string& modulePath);
   // Closes what is open and unloads the library.
   void Unload();
-  bool loaded() const { return library_ != nullptr; }
 
   // Device management.
   int GetMediaTypeList(uint32_t kind, uint32_t options, CDB_DevMediaTypeList** list);
   void FreeMediaTypeList(CDB_DevMediaTypeList* list);
-  int GetCategory(uint32_t kind, uint32_t* category) override;
-  int GetInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-              CDB_DevInfo** info) override;
-  void FreeInfo(CDB_DevInfo* info, uint32_t level) override;
-  int GetFuncCategory(uint32_t kind, uint32_t* category) override;
-  int GetFuncInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-                  CDB_DevFuncInfo** info) override;
-  void FreeFuncInfo(CDB_DevFuncInfo* info, uint32_t level) override;
-  int ResolveAddress(const std::string& printerName, std::string* address) override;
   bool TraysHaveCustomCurrent() const override { return true; }
   // 0 open and answering, 1 no answer in time, 2 failed, 3 the printer has no address.
   int OpenDevice(const std::string& printerName, const std::string& community);
-  void CloseDevice();
 
   // MIB access; each answers whether the function reported success.
   bool EndCommunication();
@@ -80,9 +69,6 @@ class DeviceLink : public ManagementAccess {
   bool PortUsable() const;
   uint32_t PortError() const;
 
-  std::unique_ptr<CompanionLibrary> library_;
-  DeviceLinkFunctions functions_;
-  uint32_t device_ = 0;
   uint32_t mib_ = 0;
   std::string printerAddress_;
   CDB_BidiPortApi portApi_{};

@@ -9,13 +9,13 @@
 
 #include "capsdb/companion.h"
 #include "capsdb/device/companion_loader.h"
-#include "capsdb/device/management_access.h"
+#include "capsdb/device/management_calls.h"
 
 namespace capsdb {
 
 CAPSDB_COMPANION_FUNCTION_TABLE(DeviceClientFunctions, CDB_DEVICE_CLIENT_FUNCTIONS)
 
-class DeviceManagementClient : public ManagementAccess {
+class DeviceManagementClient : public ManagementCalls<DeviceClientFunctions> {
  public:
   DeviceManagementClient();
   ~DeviceManagementClient() override;
@@ -25,27 +25,10 @@ class DeviceManagementClient : public ManagementAccess {
   // Loads libDVMApi.so and resolves its ten functions; on any failure nothing stays loaded.
   bool Load();
   void Unload();
-  bool loaded() const { return library_ != nullptr; }
 
-  int GetCategory(uint32_t kind, uint32_t* category) override;
-  int GetInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-              CDB_DevInfo** info) override;
-  void FreeInfo(CDB_DevInfo* info, uint32_t level) override;
-  int GetFuncCategory(uint32_t kind, uint32_t* category) override;
-  int GetFuncInfo(uint32_t category, uint32_t options, uint32_t level, uint32_t detail,
-                  CDB_DevFuncInfo** info) override;
-  void FreeFuncInfo(CDB_DevFuncInfo* info, uint32_t level) override;
-  int ResolveAddress(const std::string& printerName, std::string* address) override;
   bool TraysHaveCustomCurrent() const override { return false; }
   // 0 open and answering, 1 no answer in time, 2 failed, 3 the printer has no address.
   int OpenDevice(const std::string& printerName);
-  void CloseDevice();
-
- private:
-  std::unique_ptr<CompanionLibrary> library_;
-  DeviceClientFunctions functions_;
-  uint32_t device_ = 0;
-  std::string printerAddress_;
 };
 
 }  // namespace capsdb
