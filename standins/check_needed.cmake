@@ -1,16 +1,13 @@
 # The library's NEEDED entries must not name the printer protocol libraries (libcups,
 # libnetsnmp); the stand-in's must, or this check would prove nothing about the reader.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/regex_captures.cmake)
+
 function(needed_of library out)
   execute_process(COMMAND readelf -d ${library} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "readelf failed on ${library}")
   endif()
-  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]+\\]" entries "${dynamic}")
-  set(names "")
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" name "${entry}")
-    list(APPEND names ${name})
-  endforeach()
+  regex_captures(names "${dynamic}" "\\(NEEDED\\)[^\n]*\\[([^]]+)\\]")
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
