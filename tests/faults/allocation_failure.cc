@@ -28,6 +28,7 @@
 
 #include "capsdb/base/platform.h"
 #include "capsdb/capsdb.h"
+#include "support/memory_store.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -139,40 +140,8 @@ long EnvironmentNumber(const char* name, long fallback) {
   return text && *text ? std::strtol(text, nullptr, 10) : fallback;
 }
 
-// The caller's store, as a driver keeps it: named blobs in memory.
-class MemoryStore {
- public:
-  explicit MemoryStore(std::map<std::u16string, std::string> values) : values_(std::move(values)) {
-    callbacks_.context = this;
-    callbacks_.setData = &MemoryStore::Set;
-    callbacks_.getData = &MemoryStore::Get;
-  }
-  const DataStoreCallbacks* callbacks() const { return &callbacks_; }
-  const std::map<std::u16string, std::string>& values() const { return values_; }
-
- private:
-  static int32_t Set(void* context, const CDB_WCHAR* name, const void* data, uint32_t size) {
-    HostCall host;
-    static_cast<MemoryStore*>(context)->values_[name] =
-        std::string(static_cast<const char*>(data), size);
-    return 1;
-  }
-  static int32_t Get(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
-                     uint32_t* required) {
-    HostCall host;
-    auto* self = static_cast<MemoryStore*>(context);
-    auto it = self->values_.find(name);
-    if (it == self->values_.end()) return 0;
-    *required = static_cast<uint32_t>(it->second.size());
-    if (buffer == nullptr) return 1;
-    if (size < it->second.size()) return 0;
-    std::memcpy(buffer, it->second.data(), it->second.size());
-    return 1;
-  }
-
-  DataStoreCallbacks callbacks_{};
-  std::map<std::u16string, std::string> values_;
-};
+// The caller's store; its callbacks are the host's own work.
+using MemoryStore = testing::BasicMemoryStore<HostCall>;
 
 // The driver name that selects the office settings of the customisation document.
 class DriverName {

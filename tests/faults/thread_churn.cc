@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capsdb/capsdb.h"
+#include "support/memory_store.h"
 #include "support/test_paths.h"
 
 namespace capsdb {
@@ -45,39 +46,6 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// A store of its own for every object, holding the customisation document of its model.
-class MemoryStore {
- public:
-  explicit MemoryStore(std::string rcf) {
-    values_[u"UI_Customize"] = std::move(rcf);
-    callbacks_.context = this;
-    callbacks_.setData = &MemoryStore::Set;
-    callbacks_.getData = &MemoryStore::Get;
-  }
-  const DataStoreCallbacks* callbacks() const { return &callbacks_; }
-
- private:
-  static int32_t Set(void* context, const CDB_WCHAR* name, const void* data, uint32_t size) {
-    static_cast<MemoryStore*>(context)->values_[name] =
-        std::string(static_cast<const char*>(data), size);
-    return 1;
-  }
-  static int32_t Get(void* context, const CDB_WCHAR* name, void* buffer, uint32_t size,
-                     uint32_t* required) {
-    auto* self = static_cast<MemoryStore*>(context);
-    auto it = self->values_.find(name);
-    if (it == self->values_.end()) return 0;
-    *required = static_cast<uint32_t>(it->second.size());
-    if (buffer == nullptr) return 1;
-    if (size < it->second.size()) return 0;
-    std::memcpy(buffer, it->second.data(), it->second.size());
-    return 1;
-  }
-
-  DataStoreCallbacks callbacks_{};
-  std::map<std::u16string, std::string> values_;
-};
-
 std::u16string TakeText(CDB_WCHAR* text) {
   std::u16string copy = text ? text : u"(null)";
   CDB_ReleaseStream(text);
@@ -97,7 +65,7 @@ const Model kModels[] = {
 
 // One session through the linked copy; counts what did not behave.
 void Session(const Model& model, const std::string& rcf, int copies, std::atomic<int>* faults) {
-  MemoryStore store(rcf);
+  testing::MemoryStore store({{u"UI_Customize", rcf}});
   CDB_HANDLE handle =
       CDB_CreateObject(model.name, store.callbacks(), nullptr, u"tester", 0, 0, nullptr);
   if (!handle) {
@@ -167,7 +135,7 @@ void LoadAndUnload(const std::string& path, const std::string& rcf, std::atomic<
   auto names = reinterpret_cast<NamesFunction>(dlsym(library, "CDB_GetFeatureNameList"));
   auto release_list = reinterpret_cast<ReleaseListFunction>(dlsym(library, "CDB_ReleaseList"));
   if (create && release && names && release_list) {
-    MemoryStore store(rcf);
+    testing::MemoryStore store({{u"UI_Customize", rcf}});
     CDB_HANDLE handle =
         create(u"Zorel Quillet M425", store.callbacks(), nullptr, u"tester", 0, 0, nullptr);
     CDB_NameRecord* features = handle ? names(handle) : nullptr;
