@@ -67,12 +67,20 @@ void DisarmCleanup() {
   g_cleanup_armed = 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's exit scan can crash on a library unmapped earlier in the process, so sanitized
+// builds keep it mapped after dlclose.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
 }  // namespace
 
 std::unique_ptr<Library> Library::Load(const std::string& path, std::string* error) {
   // A name without "/" would send dlopen through the search path instead of this file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(file.c_str(), kOpenFlags);
   if (!module) {
     const char* reason = dlerror();
     *error = "cannot load " + path + (reason ? std::string(": ") + reason : std::string());
