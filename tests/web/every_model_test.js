@@ -7,6 +7,7 @@
 
 const { execFileSync } = require("child_process");
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const { artefacts, check, run } = require("./harness");
 
@@ -64,10 +65,21 @@ function timedChange(page, change) {
     });
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const total = performance.now() - started;
-    // The request's own part: from sending it until its answer was read.
+    // The request's own part, from sending it until its answer was read, and the server's part
+    // of that as its Server-Timing header says: elapsed, and processor time (which the load of
+    // other programs on the machine does not inflate).
     const request = performance.getEntriesByType("resource").filter((e) => e.name.includes("/api/set")).pop();
     performance.clearResourceTimings();
-    return { total, request: request ? request.responseEnd - request.startTime : NaN };
+    const server = (name) => {
+      const entry = request && request.serverTiming.find((timing) => timing.name === name);
+      return entry ? entry.duration : NaN;
+    };
+    return {
+      total,
+      request: request ? request.responseEnd - request.startTime : NaN,
+      server: server("answer"),
+      serverCpu: server("cpu"),
+    };
   }, change);
 }
 
@@ -126,21 +138,29 @@ run(280, async (session) => {
     const step = i % 2 === 0 ? change : { ...change, value: change.current };
     timings.push(await timedChange(big, step));
     const outcome = await answeredAs(big, step);
-    const { total, request } = timings[i];
-    check(outcome.endsWith(": accepted"),
-      `${large}: change ${i + 1} ${outcome} in ${total.toFixed(1)} ms (request ${request.toFixed(1)} ms)`);
+    const { total, request, server, serverCpu } = timings[i];
+    check(outcome.endsWith(": accepted"), `${large}: change ${i + 1} ${outcome} in ${total.toFixed(1)} ms ` +
+      `(request ${request.toFixed(1)} ms, server ${server.toFixed(1)} ms, server processor ${serverCpu.toFixed(1)} ms)`);
   }
+  const series = (key) => timings.map((t) => t[key]);
   const figures = {
     model: large,
     items: drawn,
     pageLoadMs: loaded,
-    changeMs: timings.map((t) => t.total),
-    requestMs: timings.map((t) => t.request),
-    medianMs: median(timings.map((t) => t.total)),
-    medianRequestMs: median(timings.map((t) => t.request)),
+    changeMs: series("total"),
+    requestMs: series("request"),
+    serverMs: series("server"),
+    serverCpuMs: series("serverCpu"),
+    medianMs: median(series("total")),
+    medianRequestMs: median(series("request")),
+    medianServerMs: median(series("server")),
+    medianServerCpuMs: median(series("serverCpu")),
+    loadAverage: os.loadavg(),
   };
-  console.log(`     ${large}: a change answers and renders in ${figures.medianMs.toFixed(1)} ms, ` +
-    `of which the request ${figures.medianRequestMs.toFixed(1)} ms (medians of ${timings.length})`);
+  console.log(`     ${large}: a change answers and renders in ${figures.medianMs.toFixed(1)} ms; the request ` +
+    `${figures.medianRequestMs.toFixed(1)} ms, the server ${figures.medianServerMs.toFixed(1)} ms ` +
+    `(processor ${figures.medianServerCpuMs.toFixed(1)} ms); medians of ${timings.length}, ` +
+    `load average ${figures.loadAverage[0].toFixed(2)}`);
   fs.writeFileSync(path.join(artefacts, "print_dialog_3000_timings.json"), JSON.stringify(figures, null, 2) + "\n");
   // The constraints picture stays bounded at this size.
   const nodes = await big.$$eval("#graph svg .node", (list) => list.length);

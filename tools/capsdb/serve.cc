@@ -5,10 +5,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -359,6 +361,18 @@ void SetCommonHeaders(httplib::Response& response) {
                       "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
 }
 
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+std::string Milliseconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -427,7 +441,16 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
     response.set_content(kWebStyle, "text/css");
   });
   auto api = [&dialog](const httplib::Request& request, httplib::Response& response) {
+    const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = ThreadCpuMilliseconds();
     const Answer answer = dialog.Handle(request.path, request.body);
+    // What the answer cost here, in elapsed and in processor time, so that the browser's own
+    // timing of a change can tell the server's part from its own.
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - started;
+    response.set_header("Server-Timing",
+                        "answer;dur=" + Milliseconds(elapsed.count()) +
+                            ", cpu;dur=" + Milliseconds(ThreadCpuMilliseconds() - cpu_started));
     response.status = answer.status;
     // With its charset named, the type is one cpp-httplib does not compress: on loopback that
     // gains nothing, and brotli at its highest quality takes seconds over the megabytes of state

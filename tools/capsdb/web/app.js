@@ -626,11 +626,8 @@ async function start() {
   const models = await call("/api/models");
   const picker = document.getElementById("model");
   for (const model of models.models) picker.append(element("option", { value: model }, model));
-  picker.addEventListener("change", () => {
-    state = null;
-    byName = new Map();
-    change("/api/open", { model: picker.value });
-  });
+  // An opened model's state comes whole, so it replaces the old model's.
+  picker.addEventListener("change", () => change("/api/open", { model: picker.value }));
   document.getElementById("show-hidden").addEventListener("change", (event) => {
     document.body.classList.toggle("show-hidden", event.target.checked);
     renderCounts();
