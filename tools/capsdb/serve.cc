@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <json/json.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -403,6 +404,10 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
   }
   const std::unique_ptr<Library> loaded = Library::Load(library, &error);
   if (!loaded) return fail(error);
+  // Each change drops one snapshot of every item and takes another of the same size: keeping
+  // the freed memory for it, rather than giving it back and faulting it in again, takes a
+  // tenth off the processor time of a change at thousands of items.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const std::string token = RandomToken();
   if (token.empty()) return fail("cannot read the system's random source");
 
