@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 
@@ -19,122 +20,88 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One option of a pick-one item, with the elements it holds (codes, plug-in functions).
+struct Choice {
+  const char* name;
+  const char* inner = "";
+};
+
+std::string PickOne(const std::string& name, const char* category, const char* default_value,
+                    int priority, std::initializer_list<Choice> choices, bool hidden = false) {
+  std::string xml = "\n  <item name=\"" + name + "\" category=\"" + category +
+                    "\" type=\"pickone\" default=\"" + default_value + "\"" +
+                    (hidden ? " hidden=\"yes\"" : "") + " priority=\"" + std::to_string(priority) +
+                    "\">";
+  for (const Choice& choice : choices) {
+    xml += std::string("\n    <pickone name=\"") + choice.name + "\"";
+    xml += *choice.inner ? std::string(">") + choice.inner + "</pickone>" : std::string("/>");
+  }
+  return xml + "\n  </item>";
+}
+
+// The items every model of the archive has, with that model's codes, sizes and trays.
+std::string DuplexUnit(const char* installed_codes) {
+  return PickOne("duplexunit", "option", "notinstalled", 10,
+                 {{"notinstalled"}, {"installed", installed_codes}});
+}
+
+std::string Memory(const char* default_size, std::initializer_list<Choice> sizes) {
+  return PickOne("memory", "option", default_size, 10, sizes);
+}
+
+std::string PaperSettings(std::initializer_list<Choice> trays,
+                          std::initializer_list<Choice> sizes) {
+  return PickOne("printer_securityprint", "feature", "off", 20, {{"off"}, {"on"}}, true) +
+         PickOne("papersettings_inputtray", "feature", "tray1", 30, trays, true) +
+         PickOne("papersettings_papersize", "feature", "a4", 30, sizes, true);
+}
+
 // The database's own model: device options with management and local codes, a plug-in
 // option, memory, security print, trays for the paper settings, and custom media types.
-const char kS100Items[] = R"(
-  <item name="duplexunit" category="option" type="pickone" default="notinstalled" priority="10">
-    <pickone name="notinstalled"/>
-    <pickone name="installed"><option id="201"/><localoption id="21"/></pickone>
-  </item>
-  <item name="finisher" category="option" type="pickone" default="none" priority="10">
-    <pickone name="none"/>
-    <pickone name="shift"><option id="401"/><localoption id="41"/></pickone>
-    <pickone name="booklet"><option id="402"/><option id="405"/><localoption id="42"/></pickone>
-  </item>
-  <item name="harddisk" category="option" type="pickone" default="off" priority="10">
-    <pickone name="on"><option id="501"/><localoption id="51"/></pickone>
-    <pickone name="off"><option id="502"/><localoption id="52"/></pickone>
-  </item>
-  <item name="memory" category="option" type="pickone" default="256mb" priority="10">
-    <pickone name="256mb"/>
-    <pickone name="512mb"/>
-    <pickone name="1024mb"/>
-  </item>
-  <item name="cryptunit" category="plugin" type="pickone" default="none" priority="10">
-    <pickone name="none"/>
-    <pickone name="basic"><plgfunc id="ZorelCrypt"/></pickone>
-    <pickone name="fips"><plgfunc id="ZorelCrypt"/><plgfunc id="ZorelFips"/></pickone>
-  </item>
-  <item name="printer_securityprint" category="feature" type="pickone" default="off" hidden="yes" priority="20">
-    <pickone name="off"/>
-    <pickone name="on"/>
-  </item>
-  <item name="papersettings_inputtray" category="feature" type="pickone" default="tray1" hidden="yes" priority="30">
-    <pickone name="tray1"/>
-    <pickone name="tray2"/>
-    <pickone name="tray3"/>
-    <pickone name="tray3lct"/>
-    <pickone name="bypasstray"/>
-  </item>
-  <item name="papersettings_papersize" category="feature" type="pickone" default="a4" hidden="yes" priority="30">
-    <pickone name="a3"/>
-    <pickone name="a4"/>
-    <pickone name="letter"/>
-    <pickone name="custompapersize"/>
-  </item>
+std::string S100Items() {
+  return DuplexUnit(R"(<option id="201"/><localoption id="21"/>)") +
+         PickOne("finisher", "option", "none", 10,
+                 {{"none"},
+                  {"shift", R"(<option id="401"/><localoption id="41"/>)"},
+                  {"booklet", R"(<option id="402"/><option id="405"/><localoption id="42"/>)"}}) +
+         PickOne("harddisk", "option", "off", 10,
+                 {{"on", R"(<option id="501"/><localoption id="51"/>)"},
+                  {"off", R"(<option id="502"/><localoption id="52"/>)"}}) +
+         Memory("256mb", {{"256mb"}, {"512mb"}, {"1024mb"}}) +
+         PickOne("cryptunit", "plugin", "none", 10,
+                 {{"none"},
+                  {"basic", R"(<plgfunc id="ZorelCrypt"/>)"},
+                  {"fips", R"(<plgfunc id="ZorelCrypt"/><plgfunc id="ZorelFips"/>)"}}) +
+         PaperSettings({{"tray1"}, {"tray2"}, {"tray3"}, {"tray3lct"}, {"bypasstray"}},
+                       {{"a3"}, {"a4"}, {"letter"}, {"custompapersize"}}) +
+         R"(
   <item name="custommediatype_info" category="feature" type="string" default="" hidden="yes" priority="5">
     <string min="0" max="4096" chartype="nocheck"/>
-  </item>
-  <item name="standardpages_mediatype" category="feature" type="pickone" default="plain" priority="80">
-    <pickone name="plain"/>
-    <pickone name="thick"/>
-    <pickone name="recycled"/>
-    <pickone name="+custom1"/>
-    <pickone name="+custom2"/>
-    <pickone name="+custom3"/>
-  </item>
-)";
+  </item>)" +
+         PickOne("standardpages_mediatype", "feature", "plain", 80,
+                 {{"plain"}, {"thick"}, {"recycled"}, {"+custom1"}, {"+custom2"}, {"+custom3"}});
+}
 
 // Another described model the printer may turn out to be.
-const char kS200Items[] = R"(
-  <item name="duplexunit" category="option" type="pickone" default="notinstalled" priority="10">
-    <pickone name="notinstalled"/>
-    <pickone name="installed"><option id="201"/><localoption id="21"/></pickone>
-  </item>
-  <item name="memory" category="option" type="pickone" default="512mb" priority="10">
-    <pickone name="512mb"/>
-    <pickone name="1024mb"/>
-  </item>
-  <item name="s200_stapler" category="feature" type="pickone" default="off" priority="40">
-    <pickone name="off"/>
-    <pickone name="on"/>
-  </item>
-)";
+std::string S200Items() {
+  return DuplexUnit(R"(<option id="201"/><localoption id="21"/>)") +
+         Memory("512mb", {{"512mb"}, {"1024mb"}}) +
+         PickOne("s200_stapler", "feature", "off", 40, {{"off"}, {"on"}});
+}
 
 // The generic model, limited by what the printer reports about itself.
-const char kGenericItems[] = R"(
-  <item name="geneinneritem_modelcolortype" category="feature" type="pickone" default="color" hidden="yes" priority="5">
-    <pickone name="color"/>
-    <pickone name="monochrome"/>
-  </item>
-  <item name="geneinneritem_maxpapersize" category="feature" type="pickone" default="nota4" hidden="yes" priority="5">
-    <pickone name="nota4"/>
-    <pickone name="a4"/>
-  </item>
-  <item name="geneinneritem_inputtray_tray1" category="feature" type="pickone" default="on" hidden="yes" priority="5">
-    <pickone name="on"/>
-    <pickone name="off"/>
-  </item>
-  <item name="geneinneritem_inputtray_tray2" category="feature" type="pickone" default="on" hidden="yes" priority="5">
-    <pickone name="on"/>
-    <pickone name="off"/>
-  </item>
-  <item name="geneinneritem_inputtray_bypasstray" category="feature" type="pickone" default="on" hidden="yes" priority="5">
-    <pickone name="on"/>
-    <pickone name="off"/>
-  </item>
-  <item name="duplexunit" category="option" type="pickone" default="notinstalled" priority="10">
-    <pickone name="notinstalled"/>
-    <pickone name="installed"><option id="1001"/></pickone>
-  </item>
-  <item name="memory" category="option" type="pickone" default="256mb" priority="10">
-    <pickone name="256mb"/>
-  </item>
-  <item name="printer_securityprint" category="feature" type="pickone" default="off" hidden="yes" priority="20">
-    <pickone name="off"/>
-    <pickone name="on"/>
-  </item>
-  <item name="papersettings_inputtray" category="feature" type="pickone" default="tray1" hidden="yes" priority="30">
-    <pickone name="tray1"/>
-    <pickone name="tray2"/>
-    <pickone name="bypasstray"/>
-  </item>
-  <item name="papersettings_papersize" category="feature" type="pickone" default="a4" hidden="yes" priority="30">
-    <pickone name="a3"/>
-    <pickone name="a4"/>
-    <pickone name="letter"/>
-  </item>
-)";
+std::string GenericItems() {
+  std::string xml =
+      PickOne("geneinneritem_modelcolortype", "feature", "color", 5, {{"color"}, {"monochrome"}},
+              true) +
+      PickOne("geneinneritem_maxpapersize", "feature", "nota4", 5, {{"nota4"}, {"a4"}}, true);
+  for (const char* tray : {"tray1", "tray2", "bypasstray"}) {
+    xml += PickOne(std::string("geneinneritem_inputtray_") + tray, "feature", "on", 5,
+                   {{"on"}, {"off"}}, true);
+  }
+  return xml + DuplexUnit(R"(<option id="1001"/>)") + Memory("256mb", {{"256mb"}}) +
+         PaperSettings({{"tray1"}, {"tray2"}, {"bypasstray"}}, {{"a3"}, {"a4"}, {"letter"}});
+}
 
 std::string Utf8(const CDB_WCHAR* text) {
   return text ? platform::Utf8FromUtf16(std::u16string_view(text)) : std::string();
@@ -195,11 +162,11 @@ DeviceTestLibrary::DeviceTestLibrary(bool with_device_link, bool with_generic_mo
   }
   std::vector<ZipEntry> entries = {
       {"InnerData.psd", InnerXml("")},
-      {"s100.psd", ModelXml(kScenarioModel, kS100Items)},
-      {"s200.psd", ModelXml(kOtherScenarioModel, kS200Items)},
+      {"s100.psd", ModelXml(kScenarioModel, S100Items())},
+      {"s200.psd", ModelXml(kOtherScenarioModel, S200Items())},
   };
   if (with_generic_model)
-    entries.push_back({"generic.psd", ModelXml(kGenericModel, kGenericItems)});
+    entries.push_back({"generic.psd", ModelXml(kGenericModel, GenericItems())});
   if (!WriteZip(folder_ + "/libvomelqcd.psz", entries)) {
     error_ = "cannot write the test archive";
     return;

@@ -1,6 +1,7 @@
 #include "support/tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -171,6 +172,22 @@ std::vector<std::string> TextLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream in(text);
+  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << "\n" << text;
+  return root;
+}
+
+const Json::Value* FindNamed(const Json::Value& items, const std::string& name) {
+  for (const Json::Value& item : items) {
+    if (item["name"].asString() == name) return &item;
+  }
+  return nullptr;
 }
 
 }  // namespace capsdb::testing

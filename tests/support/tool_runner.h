@@ -1,10 +1,11 @@
 // Runs the built capsdb tool in a private folder, as a user would from a shell: arguments,
-// environment, standard output and error, exit status. ToolSandbox owns its folder (removed when
-// destroyed) and points TMPDIR at a folder of its own, so that a temporary folder the tool leaves
-// behind can be seen.
+// environment, standard output and error, exit status; and reads what it printed as JSON.
+// ToolSandbox owns its folder (removed when destroyed) and points TMPDIR at a folder of its own,
+// so that a temporary folder the tool leaves behind can be seen.
 #ifndef CAPSDB_TESTS_SUPPORT_TOOL_RUNNER_H_
 #define CAPSDB_TESTS_SUPPORT_TOOL_RUNNER_H_
 
+#include <json/json.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -86,6 +87,12 @@ std::string ToolPath();
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::vector<std::string> TextLines(const std::string& text);
+
+// The JSON text the tool printed; a test failure that shows the text, and a null value, when it
+// does not parse.
+Json::Value ParseJson(const std::string& text);
+// The entry of a JSON array whose "name" member is the name; null when there is none.
+const Json::Value* FindNamed(const Json::Value& items, const std::string& name);
 
 }  // namespace capsdb::testing
 

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@ namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::ParseJson;
 using capsdb::testing::ReadFileBytes;
 using capsdb::testing::TextLines;
 using capsdb::testing::ToolSandbox;
@@ -103,12 +103,7 @@ class CapsdbLintTest : public ::testing::Test {
   Json::Value Lint(const std::string& archive, int* status) {
     const RunResult result = Run({"lint", archive, "--json"});
     *status = result.status;
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(result.out);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << result.out;
-    return root;
+    return ParseJson(result.out);
   }
 
   ToolSandbox sandbox_;

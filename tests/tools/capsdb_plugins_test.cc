@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@ namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::ParseJson;
 using capsdb::testing::ReadFileBytes;
 using capsdb::testing::TextLines;
 using capsdb::testing::ToolSandbox;
@@ -72,15 +72,6 @@ std::string Block(const std::string& out, const std::string& item) {
   return out.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
 }
 
-Json::Value Parse(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-  return root;
-}
-
 TEST_F(CapsdbPluginsTest, ShowListsPluginItemsWithValuesMarksAndReasons) {
   const RunResult result = Run({"show", "Plug Model"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -107,7 +98,7 @@ TEST_F(CapsdbPluginsTest, AcceptedValuesPersistInTheStore) {
                                "bookletsheets=30", "--set", "coverplan=1:front;4:back"});
   // Three of the edits are refused, which fails the run; the accepted ones still count.
   ASSERT_EQ(first.status, 1) << first.err;
-  const Json::Value edits = Parse(first.out)["edits"];
+  const Json::Value edits = ParseJson(first.out)["edits"];
   ASSERT_EQ(edits.size(), 5u);
   const bool accepted[] = {false, true, true, false, false};
   for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(edits[i]["accepted"].asBool(), accepted[i]) << i;
@@ -115,12 +106,12 @@ TEST_F(CapsdbPluginsTest, AcceptedValuesPersistInTheStore) {
 
   const RunResult later = Run({"item", "Plug Model", "jobnote", "--json"});
   ASSERT_EQ(later.status, 0) << later.err;
-  EXPECT_EQ(Parse(later.out)["item"]["value"].asString(), "Proof copy");
+  EXPECT_EQ(ParseJson(later.out)["item"]["value"].asString(), "Proof copy");
 
   const RunResult reset = Run({"show", "Plug Model", "--json", "--reset", "bookletfold", "--reset",
                                "routingcode", "--force", "bookletfold=saddle"});
   ASSERT_EQ(reset.status, 0) << reset.err;
-  const Json::Value root = Parse(reset.out);
+  const Json::Value root = ParseJson(reset.out);
   EXPECT_EQ(root["edits"][2]["accepted"].asBool(), true) << "forced: a disabled option is valid";
   EXPECT_EQ(ReadFileBytes(store() / "plugin%3Abookletmaker%3Abookletfold"), "saddle");
   EXPECT_FALSE(fs::exists(store() / "plugin%3Ajobnotes%3Aroutingcode")) << "not resettable";

@@ -21,6 +21,8 @@ namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::FindNamed;
+using capsdb::testing::ParseJson;
 using capsdb::testing::ToolProcess;
 using capsdb::testing::ToolSandbox;
 
@@ -49,22 +51,6 @@ const char kModels[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </model>
 </psd>
 )";
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << "\n" << text;
-  return root;
-}
-
-const Json::Value* FindNamed(const Json::Value& items, const std::string& name) {
-  for (const Json::Value& item : items) {
-    if (item["name"].asString() == name) return &item;
-  }
-  return nullptr;
-}
 
 // Whether a socket listens on the port, and on which addresses (hex, as /proc/net/tcp* lists
 // them).
@@ -180,6 +166,14 @@ TEST_F(CapsdbServeTest, EveryRequestWithoutTheTokenIsRefused) {
     EXPECT_EQ(result->status, c.status) << c.path;
     EXPECT_EQ(result->get_header_value("Referrer-Policy"), "no-referrer") << c.path;
   }
+  // The state goes uncompressed whatever the browser offers: brotli takes seconds over the
+  // state of a large model.
+  const httplib::Result plain =
+      client_->Get("/api/state", {{"X-Capsdb-Token", token_}, {"Accept-Encoding", "br, gzip"}});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+  // Its cost on the server, for the browser's timing of a change.
+  EXPECT_EQ(plain->get_header_value("Server-Timing").rfind("answer;dur=", 0), 0u);
   // The page names its own files with the token, and nothing else of the run.
   const std::string page = client_->Get(("/?token=" + token_).c_str())->body;
   EXPECT_NE(page.find("app.js?token=" + token_), std::string::npos);
@@ -221,6 +215,12 @@ TEST_F(CapsdbServeTest, SetsAnswerTheStateWithWhatTheyCausedAndRefusalsSayWhy) {
   EXPECT_EQ((*changed)["before"]["value"].asString(), "absent");
   EXPECT_EQ((*changed)["after"]["value"].asString(), "present");
   EXPECT_FALSE((*FindNamed(unit["features"], "spaper"))["options"][1]["disabled"].asBool());
+  // A change lists only the items it touched; the page keeps the others.
+  EXPECT_FALSE(initial["partial"].asBool());
+  EXPECT_TRUE(unit["partial"].asBool());
+  EXPECT_EQ(FindNamed(unit["features"], "scount"), nullptr) << unit;
+  EXPECT_TRUE(refused["partial"].asBool());
+  EXPECT_EQ(refused["features"].size() + refused["options"].size(), 0u) << refused;
 
   const Json::Value range = Post("/api/set", R"({"name": "scount", "value": "12"})");
   EXPECT_EQ(range["edits"][0]["reason"].asString(), "12 is outside the range 1..9 of scount");

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,8 @@ namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::FindNamed;
+using capsdb::testing::ParseJson;
 using capsdb::testing::ReadFileBytes;
 using capsdb::testing::TextLines;
 using capsdb::testing::ToolRun;
@@ -100,22 +101,6 @@ class CapsdbToolAdminTest : public ::testing::Test {
                const std::string& stdout_target = "") {
     arguments.insert(arguments.end(), {"--archive", archive_, "--store", store_.string()});
     return sandbox_.Run(arguments, environment, stdout_target);
-  }
-
-  static Json::Value ParseJson(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << "\n" << text;
-    return root;
-  }
-
-  static const Json::Value* FindNamed(const Json::Value& items, const std::string& name) {
-    for (const Json::Value& item : items) {
-      if (item["name"].asString() == name) return &item;
-    }
-    return nullptr;
   }
 
   std::string Saved() const { return ReadFileBytes(store_ / "capsdb_saved_settings"); }

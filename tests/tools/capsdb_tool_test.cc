@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,13 @@ namespace capsdb {
 namespace {
 
 namespace fs = std::filesystem;
+using capsdb::testing::FindNamed;
+using capsdb::testing::ParseJson;
 using capsdb::testing::ReadFileBytes;
 using capsdb::testing::TextLines;
 using capsdb::testing::ToolSandbox;
 using capsdb::testing::WriteFileBytes;
 using RunResult = capsdb::testing::ToolRun;
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors << "\n" << text;
-  return root;
-}
-
-const Json::Value* Find(const Json::Value& items, const std::string& name) {
-  for (const Json::Value& item : items) {
-    if (item["name"].asString() == name) return &item;
-  }
-  return nullptr;
-}
 
 // Three models in two entries, one of them twice, beside an entry that is not XML.
 const char kInnerDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -205,13 +190,13 @@ TEST_F(CapsdbToolTest, EditsAreAppliedInOrderAndTheirEffectsListed) {
   EXPECT_EQ(edits[4]["action"].asString(), "reset");
   EXPECT_FALSE(edits[4].isMember("accepted"));
 
-  const Json::Value* paper = Find(root["changes"], "tpaper");
+  const Json::Value* paper = FindNamed(root["changes"], "tpaper");
   ASSERT_NE(paper, nullptr) << result.out;
   EXPECT_EQ((*paper)["before"]["value"].asString(), "plain");
   EXPECT_EQ((*paper)["after"]["value"].asString(), "glossy");
-  EXPECT_NE(Find(root["changes"], "tunit"), nullptr);
-  EXPECT_EQ(Find(root["changes"], "tcount"), nullptr);
-  const Json::Value* shown = Find(root["features"], "tpaper");
+  EXPECT_NE(FindNamed(root["changes"], "tunit"), nullptr);
+  EXPECT_EQ(FindNamed(root["changes"], "tcount"), nullptr);
+  const Json::Value* shown = FindNamed(root["features"], "tpaper");
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ((*shown)["value"].asString(), "glossy");
   EXPECT_FALSE((*shown)["options"][1]["disabled"].asBool());

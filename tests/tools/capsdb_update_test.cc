@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/test_paths.h"
+#include "support/tool_runner.h"
 
 namespace capsdb {
 namespace {
@@ -69,14 +69,8 @@ class CapsdbUpdateTest : public ::testing::Test {
                                           (kSamples / scenario).string(), "--json"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const RunResult result = Run(tool, arguments);
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(result.out);
-    if (!Json::parseFromStream(builder, in, &root, &errors)) {
-      ADD_FAILURE() << result.out;
-      return -1;
-    }
+    const Json::Value root = capsdb::testing::ParseJson(result.out);
+    if (!root.isObject()) return -1;
     const int answer = root.get("updateResult", -1).asInt();
     EXPECT_EQ(result.status, answer == 0 || answer == 1 || answer == 2 ? 0 : 1) << result.out;
     return answer;

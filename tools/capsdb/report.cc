@@ -23,6 +23,8 @@ std::vector<Change> CompareSnapshots(const Snapshot& before, const Snapshot& aft
       const auto old_item = before.items.find(name);
       const auto new_item = after.items.find(name);
       if (old_item == before.items.end() || new_item == after.items.end()) continue;
+      // Most items of a large model are untouched by one change: equal views need no states.
+      if (old_item->second == new_item->second) continue;
       const ItemState old_state = StateOf(old_item->second);
       const ItemState new_state = StateOf(new_item->second);
       if (!(old_state == new_state)) changes.push_back({name, old_state, new_state});

@@ -2,13 +2,16 @@
 
 #include <httplib.h>
 #include <json/json.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,6 +151,7 @@ class DialogServer {
     arguments.plugins = model->plugins.get();
     // The old object goes first: the library may hold one object per store at a time.
     model_.reset();
+    shown_.reset();
     model->session = Session::Create(api_, arguments);
     if (!model->session) return NoModelMessage(name, setup_.archive);
     std::ostringstream warnings;
@@ -183,10 +187,10 @@ class DialogServer {
         return Failure(404, NoModelMessage(name, setup_.archive));
       }
       if (auto failure = Open(name, false)) return Failure(500, *failure);
-      return State(Report());
+      return State(Report(), model_->session->Capture());
     }
     if (!model_) return Failure(409, "no model is open");
-    if (path == "/api/state") return State(Report());
+    if (path == "/api/state") return State(Report(), model_->session->Capture());
     if (path == "/api/set") return Set(*request);
     if (path == "/api/reset") return Reset(*request);
     if (path == "/api/batch") return Batch(*request);
@@ -204,14 +208,17 @@ class DialogServer {
     return {200, Json::writeString(Json::StreamWriterBuilder(), root)};
   }
 
-  // Runs the change between two snapshots and answers the state with what it changed.
+  // Runs the change and answers what it caused. The state before it is the one the page was
+  // last sent, so that a change costs one snapshot.
   template <typename Change>
   Answer Changing(Report report, Change change) {
-    const Snapshot before = model_->session->Capture();
+    const Snapshot before = shown_ ? std::move(*shown_) : model_->session->Capture();
+    shown_.reset();
     change(report);
+    Snapshot after = model_->session->Capture();
     report.compared = true;
-    report.changes = CompareSnapshots(before, model_->session->Capture());
-    return State(std::move(report));
+    report.changes = CompareSnapshots(before, after);
+    return State(std::move(report), std::move(after), &before);
   }
 
   Answer Set(const Json::Value& request) {
@@ -284,7 +291,10 @@ class DialogServer {
     return Failure(404, "no item \"" + name + "\" in model " + model_->name);
   }
 
-  Answer State(Report report) {
+  // The state as "show --json" gives it. After a change that kept the model and its items, only
+  // the items that differ from `before` are listed, with "partial": true: a model of thousands
+  // of items answers a change with the few it touched, and the page keeps the rest.
+  Answer State(Report report, Snapshot now, const Snapshot* before = nullptr) {
     report.command = Command::kShow;
     report.requested_model = model_->name;
     report.model = model_->session->ModelName();
@@ -292,23 +302,43 @@ class DialogServer {
     report.store = model_->store ? model_->store->directory() : std::string();
     report.customisation = CustomisationInForce(model_->rcf_given, model_->store.get());
     report.saved_settings = model_->saved;
-    report.snapshot = model_->session->Capture();
     report.extension_libraries = model_->session->ExtensionLibraries();
+    Json::Value extra(Json::objectValue);
+    if (before && before->model == now.model && before->names == now.names) {
+      Snapshot changed;
+      changed.model = now.model;
+      for (const auto& [category, names] : now.names) {
+        std::vector<std::string>& listed = changed.names[category];
+        for (const std::string& name : names) {
+          const auto item = now.items.find(name);
+          const auto old = before->items.find(name);
+          if (item == now.items.end()) continue;
+          if (old != before->items.end() && old->second == item->second) continue;
+          listed.push_back(name);
+          changed.items.emplace(name, item->second);
+        }
+      }
+      report.snapshot = std::move(changed);
+      extra["partial"] = true;
+    } else {
+      report.snapshot = now;
+    }
+    shown_ = std::move(now);
+    // The warnings of the model's opening ride along once, where the page shows them.
+    if (!warnings_.empty()) extra["warnings"] = warnings_;
+    warnings_.clear();
     std::ostringstream out;
     PrintJson(report, out);
-    // The warnings of the model's opening ride along once, where the page shows them.
-    if (!warnings_.empty()) {
-      std::string text = out.str();
-      const size_t brace = text.find('{');
-      Json::Value warning(warnings_);
-      warnings_.clear();
-      if (brace != std::string::npos) {
-        text.insert(brace + 1, "\"warnings\": " +
-                                   Json::writeString(Json::StreamWriterBuilder(), warning) + ",");
+    std::string text = out.str();
+    const size_t brace = text.find('{');
+    if (brace != std::string::npos) {
+      for (const std::string& member : extra.getMemberNames()) {
+        text.insert(brace + 1, "\"" + member + "\": " +
+                                   Json::writeString(Json::StreamWriterBuilder(), extra[member]) +
+                                   ",");
       }
-      return {200, text};
     }
-    return {200, out.str()};
+    return {200, text};
   }
 
   const Options& options_;
@@ -316,6 +346,8 @@ class DialogServer {
   const Api& api_;
   const std::vector<std::string> models_;
   std::unique_ptr<OpenModel> model_;
+  // The state the page was last sent; empty until a state is answered for the open model.
+  std::optional<Snapshot> shown_;
   std::string warnings_;
   std::mutex mutex_;
 };
@@ -328,6 +360,18 @@ void SetCommonHeaders(httplib::Response& response) {
   response.set_header("Cache-Control", "no-store");
   response.set_header("Content-Security-Policy",
                       "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+}
+
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+std::string Milliseconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -360,6 +404,10 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
   }
   const std::unique_ptr<Library> loaded = Library::Load(library, &error);
   if (!loaded) return fail(error);
+  // Each change drops one snapshot of every item and takes another of the same size: keeping
+  // the freed memory for it, rather than giving it back and faulting it in again, takes a
+  // tenth off the processor time of a change at thousands of items.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   const std::string token = RandomToken();
   if (token.empty()) return fail("cannot read the system's random source");
 
@@ -398,9 +446,21 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
     response.set_content(kWebStyle, "text/css");
   });
   auto api = [&dialog](const httplib::Request& request, httplib::Response& response) {
+    const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = ThreadCpuMilliseconds();
     const Answer answer = dialog.Handle(request.path, request.body);
+    // What the answer cost here, in elapsed and in processor time, so that the browser's own
+    // timing of a change can tell the server's part from its own.
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - started;
+    response.set_header("Server-Timing",
+                        "answer;dur=" + Milliseconds(elapsed.count()) +
+                            ", cpu;dur=" + Milliseconds(ThreadCpuMilliseconds() - cpu_started));
     response.status = answer.status;
-    response.set_content(answer.body, "application/json");
+    // With its charset named, the type is one cpp-httplib does not compress: on loopback that
+    // gains nothing, and brotli at its highest quality takes seconds over the megabytes of state
+    // of a model of thousands of items.
+    response.set_content(answer.body, "application/json; charset=utf-8");
   };
   server.Get("/api/models", api);
   server.Get("/api/state", api);

@@ -1,5 +1,6 @@
 // Plain copies of what the library answered, taken out of its records right away so that the
-// records can go back to the library at once and printing never touches library memory.
+// records can go back to the library at once and printing never touches library memory. They
+// compare equal when every field does, so that a page can be sent only the items that changed.
 #ifndef CAPSDB_TOOLS_CAPSDB_VIEWS_H_
 #define CAPSDB_TOOLS_CAPSDB_VIEWS_H_
 
@@ -7,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace capsdb::tool {
@@ -15,11 +17,17 @@ struct ConditionView {
   std::string name;
   std::string op;
   std::string value;
+  bool operator==(const ConditionView& other) const {
+    return std::tie(name, op, value) == std::tie(other.name, other.op, other.value);
+  }
 };
 
 struct ReasonView {
   bool active = false;
   std::vector<ConditionView> conditions;
+  bool operator==(const ReasonView& other) const {
+    return std::tie(active, conditions) == std::tie(other.active, other.conditions);
+  }
 };
 
 struct OptionView {
@@ -29,6 +37,11 @@ struct OptionView {
   bool locked_out = false;
   std::vector<std::string> values;
   std::vector<ReasonView> reasons;
+  bool operator==(const OptionView& other) const {
+    return std::tie(name, display_name, disabled, locked_out, values, reasons) ==
+           std::tie(other.name, other.display_name, other.disabled, other.locked_out, other.values,
+                    other.reasons);
+  }
 };
 
 struct RangeView {
@@ -36,6 +49,10 @@ struct RangeView {
   int32_t max = 0;
   int32_t step = 0;
   int32_t magnification = 0;
+  bool operator==(const RangeView& other) const {
+    return std::tie(min, max, step, magnification) ==
+           std::tie(other.min, other.max, other.step, other.magnification);
+  }
 };
 
 struct StringLimitView {
@@ -44,6 +61,11 @@ struct StringLimitView {
   std::string chartype;
   bool reserved_flag = false;
   bool required = false;
+  bool operator==(const StringLimitView& other) const {
+    return std::tie(min_length, max_length, chartype, reserved_flag, required) ==
+           std::tie(other.min_length, other.max_length, other.chartype, other.reserved_flag,
+                    other.required);
+  }
 };
 
 struct TableLimitView {
@@ -51,6 +73,9 @@ struct TableLimitView {
   int32_t min = 0;
   int32_t max = 0;
   int32_t flag = 0;
+  bool operator==(const TableLimitView& other) const {
+    return std::tie(text, min, max, flag) == std::tie(other.text, other.min, other.max, other.flag);
+  }
 };
 
 struct ItemView {
@@ -68,6 +93,14 @@ struct ItemView {
   std::optional<RangeView> range;
   std::optional<StringLimitView> string_limit;
   std::optional<TableLimitView> table_limit;
+  bool operator==(const ItemView& other) const {
+    return std::tie(name, reserved_text, current_value, default_value, type, constrained, hidden,
+                    locked, option_count, reasons, options, range, string_limit, table_limit) ==
+           std::tie(other.name, other.reserved_text, other.current_value, other.default_value,
+                    other.type, other.constrained, other.hidden, other.locked, other.option_count,
+                    other.reasons, other.options, other.range, other.string_limit,
+                    other.table_limit);
+  }
 };
 
 struct DataInfoView {

@@ -1,10 +1,15 @@
 // The print dialog of "capsdb serve": every control reads the state the library answers and
-// every change goes to the library as a validated set; nothing is decided here.
+// every change goes to the library as a validated set; nothing is decided here. After a change
+// the server lists only the items that differ, and only their rows are drawn again, so that a
+// model of thousands of items answers as quickly as a small one.
 "use strict";
 
 const token = document.querySelector('meta[name="capsdb-token"]').content;
-let state = null;  // the last state the server answered
-let previous = null;  // the state before the last change, for the options it disabled
+const categories = ["features", "options", "attributes"];
+let state = null;  // every item as the server last answered it
+let byName = new Map();  // item name -> its entry in state
+const rows = new Map();  // item name -> its row in the page
+let shownChanges = new Set();  // the items marked as changed by the last change
 
 async function call(path, body) {
   const init = { headers: { "X-Capsdb-Token": token } };
@@ -37,15 +42,15 @@ function element(tag, attributes, ...children) {
 function because(reasons) {
   const active = (reasons || []).filter((reason) => reason.active);
   if (active.length === 0) return "";
-  return active
+  const texts = active
     .map((reason) =>
       reason.conditions.length === 0
         ? "because of a constraint"
         : "because " +
           reason.conditions
             .map((c) => `${c.name} ${c.operator} ${c.value === "" ? '""' : c.value}`)
-            .join(" and "))
-    .join("; ");
+            .join(" and "));
+  return [...new Set(texts)].join("; ");
 }
 
 function optionReason(option) {
@@ -64,12 +69,40 @@ function itemMap(s) {
   return map;
 }
 
+// Takes an answer into the state. A partial answer replaces the items it lists and keeps the
+// others; the answer's other members replace the state's. Answers the items as they were before,
+// by name: the replaced ones, or every one when the answer replaced the state whole.
+function merge(answer) {
+  const before = byName;
+  if (!answer.partial || !state) {
+    state = answer;
+    byName = itemMap(state);
+    return { before, whole: true };
+  }
+  const replaced = new Map();
+  const kept = {};
+  for (const category of categories) {
+    const list = state[category];
+    for (const item of answer[category]) {
+      const at = list.indexOf(byName.get(item.name));
+      if (at < 0) continue;
+      replaced.set(item.name, list[at]);
+      list[at] = item;
+      byName.set(item.name, item);
+    }
+    kept[category] = list;
+  }
+  state = Object.assign({}, answer, kept);
+  return { before: replaced, whole: false };
+}
+
 // Runs a change and shows what it caused.
 async function change(path, body) {
   try {
-    previous = state;
-    state = await call(path, body);
-    render();
+    const answer = await call(path, body);
+    const { before, whole } = merge(answer);
+    if (whole) render(before);
+    else renderChanged(before, body && body.name);
   } catch (failure) {
     showFailure(failure.message);
   }
@@ -191,7 +224,7 @@ function tableEditor(item, disabledItem, message) {
     .split(";")
     .filter((row) => row !== "")
     .map((row) => row.split(":"));
-  const items = itemMap(state);
+  const items = byName;
   const wrap = element("div");
   const table = element("table", { class: "rows" });
   table.append(element("tr", {}, ...columns.map((name) => element("th", {}, name)), element("th")));
@@ -317,12 +350,65 @@ function itemRow(item, changedNames) {
   );
 }
 
+// Every item has its row; hidden items are shown or not by the page's "show hidden" class, so
+// that an item hidden by a change needs no other row drawn. The rows go in blocks that the
+// browser lays out only when they come into view: a change in a model of thousands of items
+// costs the browser the rows in view, not all of them.
+const rowsPerBlock = 40;
 function renderPanel(id, items, changedNames) {
-  const showHidden = document.getElementById("show-hidden").checked;
   const container = document.querySelector(`#${id} .items`);
-  const rows = items.filter((item) => showHidden || !item.hidden).map((item) => itemRow(item, changedNames));
-  container.replaceChildren(...rows);
-  if (rows.length === 0) container.append(element("p", { class: "hint" }, "none shown"));
+  const blocks = [];
+  items.forEach((item, index) => {
+    if (index % rowsPerBlock === 0) blocks.push(element("div", { class: "block" }));
+    const row = itemRow(item, changedNames);
+    rows.set(item.name, row);
+    blocks[blocks.length - 1].append(row);
+  });
+  container.replaceChildren(...blocks, element("p", { class: "hint none-shown" }, "none shown"));
+}
+
+// The count of each panel's items that are shown, in its heading; "none shown" when there are
+// none.
+function renderCounts() {
+  const showHidden = document.body.classList.contains("show-hidden");
+  for (const category of categories) {
+    const shown = state[category].filter((item) => showHidden || !item.hidden).length;
+    const panel = document.getElementById(category);
+    panel.querySelector(".count").textContent = `(${shown})`;
+    panel.querySelector(".none-shown").hidden = shown > 0;
+  }
+}
+
+// After a partial answer: the rows of the items it replaced and of the item the change named
+// (a refused set leaves a control the user moved), and the marks of the last change.
+function renderChanged(before, edited) {
+  const changedNames = new Set((state.changes || []).map((c) => c.name));
+  const redraw = new Set(before.keys());
+  if (edited && byName.has(edited)) redraw.add(edited);
+  for (const name of redraw) {
+    const old = rows.get(name);
+    if (!old) continue;
+    const row = itemRow(byName.get(name), changedNames);
+    old.replaceWith(row);
+    rows.set(name, row);
+  }
+  for (const name of shownChanges) {
+    if (!changedNames.has(name) && rows.has(name)) rows.get(name).classList.remove("changed");
+  }
+  shownChanges = changedNames;
+  applyFilter(redraw);
+  renderCounts();
+  renderChanges(before);
+  renderGraph(before);
+}
+
+// Rows whose name does not hold the filter's text are left out of view.
+function applyFilter(names) {
+  const text = document.getElementById("filter").value.trim().toLowerCase();
+  for (const name of names || rows.keys()) {
+    const row = rows.get(name);
+    if (row) row.classList.toggle("filtered-out", text !== "" && !name.toLowerCase().includes(text));
+  }
 }
 
 // "value a \u2192 b, now hidden", as the tool's changes section says it.
@@ -342,7 +428,7 @@ function describeChange(c) {
 
 // What the last change caused: its outcome, the items the library changed, and the options
 // that became disabled or enabled.
-function renderChanges() {
+function renderChanges(before) {
   const body = document.querySelector("#changes .body");
   body.replaceChildren();
   if (!state.edits || (state.edits.length === 0 && state.updateResult === undefined)) return;
@@ -370,10 +456,9 @@ function renderChanges() {
   for (const c of state.changes || []) {
     list.append(element("li", { "data-change": c.name }, `${c.name}: ${describeChange(c)}`));
   }
-  const before = itemMap(previous);
-  for (const item of allItems(state)) {
-    const old = before.get(item.name);
-    if (!old || !old.options || !item.options) continue;
+  for (const [name, old] of before) {
+    const item = byName.get(name);
+    if (!item || !old.options || !item.options) continue;
     for (const option of item.options) {
       const was = old.options.find((o) => o.name === option.name);
       if (!was) continue;
@@ -390,22 +475,20 @@ function renderChanges() {
   body.append(list);
 }
 
-// The constraint edges of the model: from the item a condition names to the item (and option)
+// The constraint edges of one item: from the item a condition names to the item (and option)
 // it constrains, with whether the constraint is active now.
-function constraintEdges(s) {
+function constraintEdges(item) {
   const edges = [];
-  for (const item of allItems(s)) {
-    const add = (reasons, option) => {
-      for (const reason of reasons || []) {
-        for (const c of reason.conditions) {
-          edges.push({ from: c.name, to: item.name, option, active: reason.active,
-            text: `${c.name} ${c.operator} ${c.value === "" ? '""' : c.value}` });
-        }
+  const add = (reasons, option) => {
+    for (const reason of reasons || []) {
+      for (const c of reason.conditions) {
+        edges.push({ from: c.name, to: item.name, option, active: reason.active,
+          text: `${c.name} ${c.operator} ${c.value === "" ? '""' : c.value}` });
       }
-    };
-    add(item.reasons, null);
-    for (const option of item.options || []) add(option.reasons, option.name);
-  }
+    }
+  };
+  add(item.reasons, null);
+  for (const option of item.options || []) add(option.reasons, option.name);
   return edges;
 }
 
@@ -417,15 +500,34 @@ function svg(tag, attributes, text) {
   return node;
 }
 
+// The edges of every item, kept by item so that a partial answer recomputes only its items.
+const edgesByItem = new Map();
+let pickerNames = "";
+
 // The chosen item in the middle, the items that constrain it on the left and those it
-// constrains on the right; at most 30 a side, the rest counted.
-function renderGraph() {
+// constrains on the right; at most 30 a side, the rest counted. `before` names the items whose
+// edges changed (all of them when it is left out).
+function renderGraph(before) {
   const picker = document.getElementById("graph-item");
-  const names = allItems(state).map((item) => item.name);
-  const edges = constraintEdges(state);
-  const involved = names.filter((name) => edges.some((e) => e.from === name || e.to === name));
-  if (!involved.includes(picker.value)) {
+  if (!before) edgesByItem.clear();
+  for (const item of allItems(state)) {
+    if (!before || before.has(item.name) || !edgesByItem.has(item.name)) {
+      edgesByItem.set(item.name, constraintEdges(item));
+    }
+  }
+  const edges = [].concat(...edgesByItem.values());
+  const linked = new Set();
+  for (const e of edges) {
+    linked.add(e.from);
+    linked.add(e.to);
+  }
+  const involved = allItems(state).map((item) => item.name).filter((name) => linked.has(name));
+  const joined = involved.join("\n");
+  if (joined !== pickerNames || !involved.includes(picker.value)) {
+    const chosen = picker.value;
     picker.replaceChildren(...involved.map((name) => element("option", { value: name }, name)));
+    if (involved.includes(chosen)) picker.value = chosen;
+    pickerNames = joined;
   }
   const picture = document.querySelector("#graph .picture");
   picture.replaceChildren();
@@ -462,7 +564,7 @@ function renderGraph() {
     if (cls === "node") {
       g.addEventListener("click", () => {
         picker.value = name;
-        renderGraph();
+        renderGraph(new Map());
       });
     }
     return g;
@@ -495,19 +597,23 @@ function renderGraph() {
   if (extraRight) picture.append(extraRight);
 }
 
-function render() {
+// Draws the whole page from the state; `before` holds the items before the answer, by name.
+function render(before) {
   const changedNames = new Set((state.changes || []).map((c) => c.name));
-  renderPanel("features", state.features, changedNames);
-  renderPanel("options", state.options, changedNames);
-  renderPanel("attributes", state.attributes, changedNames);
+  rows.clear();
+  for (const category of categories) renderPanel(category, state[category], changedNames);
+  shownChanges = changedNames;
+  applyFilter();
+  renderCounts();
   const rcf = document.getElementById("rcf");
   rcf.textContent = state.customisation
     ? `customisation in force: ${state.customisation.path}`
     : "no customisation document";
   rcf.className = "rcf" + (state.customisation ? " active" : "");
   document.getElementById("model").value = state.requestedModel;
+  document.body.dataset.model = state.requestedModel;
   document.getElementById("warnings").textContent = state.warnings || "";
-  renderChanges();
+  renderChanges(before || new Map());
   renderGraph();
 }
 
@@ -520,18 +626,20 @@ async function start() {
   const models = await call("/api/models");
   const picker = document.getElementById("model");
   for (const model of models.models) picker.append(element("option", { value: model }, model));
-  picker.addEventListener("change", () => {
-    previous = null;
-    change("/api/open", { model: picker.value });
+  // An opened model's state comes whole, so it replaces the old model's.
+  picker.addEventListener("change", () => change("/api/open", { model: picker.value }));
+  document.getElementById("show-hidden").addEventListener("change", (event) => {
+    document.body.classList.toggle("show-hidden", event.target.checked);
+    renderCounts();
   });
-  document.getElementById("show-hidden").addEventListener("change", render);
-  document.getElementById("graph-item").addEventListener("change", renderGraph);
+  document.getElementById("filter").addEventListener("input", () => applyFilter());
+  document.getElementById("graph-item").addEventListener("change", () => renderGraph(new Map()));
   document.getElementById("reset-all").addEventListener("click", () => change("/api/reset", { all: true }));
   document.getElementById("batch-apply").addEventListener("click", () =>
     change("/api/batch", { json: document.getElementById("batch-json").value }));
   document.getElementById("update-now").addEventListener("click", () =>
     change("/api/update", { printer: document.getElementById("printer").value }));
-  state = await call("/api/state");
+  merge(await call("/api/state"));
   render();
   document.body.dataset.ready = "yes";
 }
