@@ -1,7 +1,9 @@
 // Object creation as a driver does it (CDB_CreateObject, then CDB_ReleaseObject), once from a
 // warm description cache and once from XML, on generated models of 100, 1000 and 3000 items
 // with ten options each. The XML case uses a store that keeps nothing, so every creation reads
-// the archive's XML; the cached case uses a store that already holds the model's image.
+// the archive's XML (and still builds and offers the image); the cached case uses a store that
+// already holds the model's image. BM_CreateFromXmlNoStore is a creation without any store,
+// which builds no image at all.
 // BM_CacheRestore isolates the reader: inflate plus rebuilding the items, without the object.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -79,6 +81,12 @@ void BM_CreateFromXml(benchmark::State& state) {
   CreateAndRelease(state, archive.model(), store.Callbacks());
 }
 
+void BM_CreateFromXmlNoStore(benchmark::State& state) {
+  GeneratedArchive archive(static_cast<int>(state.range(0)));
+  if (!archive.ok()) return state.SkipWithError("cannot write the archive");
+  CreateAndRelease(state, archive.model(), DataStoreCallbacks{});
+}
+
 void BM_CreateFromCache(benchmark::State& state) {
   GeneratedArchive archive(static_cast<int>(state.range(0)));
   if (!archive.ok()) return state.SkipWithError("cannot write the archive");
@@ -114,6 +122,7 @@ void BM_CacheRestore(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CreateFromXml)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateFromXmlNoStore)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateFromCache)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheRestore)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 

@@ -192,6 +192,12 @@ void BM_PpdCapsdbCreateFromXml(benchmark::State& state) {
   CreateAndRelease(state, store.Callbacks());
 }
 
+// Without any store: no image is built.
+void BM_PpdCapsdbCreateFromXmlNoStore(benchmark::State& state) {
+  if (!Ready(state)) return;
+  CreateAndRelease(state, DataStoreCallbacks{});
+}
+
 void BM_PpdCapsdbCreateFromCache(benchmark::State& state) {
   if (!Ready(state)) return;
   BenchStore store;
@@ -247,6 +253,7 @@ void BM_PpdCapsdbResolveAfterSet(benchmark::State& state) {
 
 BENCHMARK(BM_PpdCupsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCapsdbCreateFromXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PpdCapsdbCreateFromXmlNoStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCapsdbCreateFromCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCupsConflictsAfterMark)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpdCapsdbResolveAfterSet)->Unit(benchmark::kMicrosecond);

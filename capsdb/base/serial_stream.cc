@@ -1,5 +1,7 @@
 #include "capsdb/base/serial_stream.h"
 
+#include <cstring>
+
 namespace capsdb {
 
 namespace {
@@ -66,7 +68,12 @@ bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
   while (i + 1 < count && (data[i] | data[i + 1]) != 0) i += 2;
   text->resize(i / 2);
   char16_t* out = text->data();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The image's units are little-endian, as this machine's are.
+  if (i != 0) std::memcpy(out, data, i);
+#else
   for (size_t k = 0; k < i; k += 2) *out++ = static_cast<char16_t>(data[k] | (data[k + 1] << 8));
+#endif
   if (trailer) {
     // What lies between the first zero unit and the closing one.
     const size_t from = i + 2;

@@ -1,6 +1,9 @@
 #include "capsdb/constraints/condition.h"
 
+#include <vector>
+
 #include "capsdb/base/errors.h"
+#include "capsdb/base/table_text.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/references.h"
 
@@ -9,18 +12,135 @@ namespace capsdb {
 namespace {
 constexpr char16_t kChapterPagesTrayReference[] = u"@chapterpages_inputtray";
 constexpr char16_t kBasePickOneElement[] = u"@base_pickoneelement";
+constexpr char16_t kChapterPagesTrayMatch[] = u"chapterpages_inputtray";
+
+// The names an ItemList reference reads, in the order expanding it reads them.
+enum Switch {
+  kSlipSheetSwitch,
+  kFrontCoverSwitch,
+  kBackCoverSwitch,
+  kChapterPagesSwitch,
+  kSwitches
+};
+enum Listed { kTransparency, kSlipSheet, kStandardPages, kFrontCover, kBackCover, kListed };
+
+const std::u16string& SwitchName(int which) {
+  static const std::u16string names[kSwitches] = {u"slipsheet", u"frontcover", u"backcover",
+                                                  u"chapterpages"};
+  return names[which];
+}
+
+// Listed item names by suffix (0 "_inputtray", 1 "_mediatype").
+const std::u16string& ListedName(bool mediaTypes, int which) {
+  static const std::u16string names[2][kListed] = {
+      {u"transparency_inputtray", u"slipsheet_inputtray", u"standardpages_inputtray",
+       u"frontcover_inputtray", u"backcover_inputtray"},
+      {u"transparency_mediatype", u"slipsheet_mediatype", u"standardpages_mediatype",
+       u"frontcover_mediatype", u"backcover_mediatype"}};
+  return names[mediaTypes ? 1 : 0][which];
+}
+
+// The chapter entry stays a value reference, expanded to the chapter rows' trays.
+const std::u16string& ChapterReference(bool mediaTypes) {
+  static const std::u16string names[2] = {u"@chapterpages_inputtray", u"@chapterpages_mediatype"};
+  return names[mediaTypes ? 1 : 0];
+}
+
+const std::u16string& ChapterSettingName() {
+  static const std::u16string name = u"chapterpages_setting";
+  return name;
+}
+
+bool IsOn(ValueSource* source) {
+  static const std::u16string kOn = u"on";
+  return source != nullptr && source->CurrentValueEquals(kOn);
+}
 }  // namespace
+
+struct Condition::BoundList {
+  uint64_t generation = 0;
+  ValueSource* switches[kSwitches] = {};
+  ValueSource* listed[kListed] = {};
+  ValueSource* chapterSetting = nullptr;
+  // The trays of the chapter rows, split from chapterText; valid once chapterSplit is set.
+  bool chapterSplit = false;
+  std::u16string chapterText;
+  std::vector<std::u16string> chapterTrays;
+};
+
+Condition::~Condition() = default;
 
 Condition::Condition(std::u16string reference, std::u16string op, std::u16string value,
                      ItemValues* model)
-    : reference_(std::move(reference)),
-      op_(std::move(op)),
+    : model_(model),
       value_(std::move(value)),
-      model_(model),
-      equalHolds_(op_ == u"=="),
-      differentHolds_(op_ == u"!="),
-      missingHolds_(op_ == u"is" && value_ == u"nothing"),
-      plainReference_(reference_.find(u'@') == std::u16string::npos) {}
+      reference_(std::move(reference)),
+      op_(std::move(op)) {
+  equalHolds_ = op_ == u"==";
+  differentHolds_ = op_ == u"!=";
+  missingHolds_ = op_ == u"is" && value_ == u"nothing";
+  plainReference_ = reference_.find(u'@') == std::u16string::npos;
+  if (plainReference_) return;
+  // The same tests, in the same order, as expanding the reference.
+  if (reference_.find(u"@all_inputtray") != std::u16string::npos) {
+    itemList_ = ItemList::kAllPages;
+  } else if (reference_.find(u"@all_mediatype") != std::u16string::npos) {
+    itemList_ = ItemList::kAllPages;
+    mediaTypes_ = true;
+  } else if (reference_.find(u"@documentbody_inputtray") != std::u16string::npos) {
+    itemList_ = ItemList::kDocumentBody;
+  } else if (reference_.find(u"@documentbody_mediatype") != std::u16string::npos) {
+    itemList_ = ItemList::kDocumentBody;
+    mediaTypes_ = true;
+  }
+}
+
+const std::u16string& Condition::matchedName() const {
+  static const std::u16string kEmpty;
+  switch (match_) {
+    case Match::kReference:
+      return reference_;
+    case Match::kStored:
+      return matched_->first;
+    case Match::kNone:
+      break;
+  }
+  return kEmpty;
+}
+
+const std::u16string& Condition::matchedValue() const {
+  static const std::u16string kEmpty;
+  switch (match_) {
+    case Match::kReference:
+      return value_;
+    case Match::kStored:
+      return matched_->second;
+    case Match::kNone:
+      break;
+  }
+  return kEmpty;
+}
+
+void Condition::setMatched(std::u16string name, std::u16string value) {
+  if (name.empty() && value.empty()) {
+    match_ = Match::kNone;
+  } else if (name == reference_ && value == value_) {
+    match_ = Match::kReference;
+  } else {
+    storeMatch(name, value);
+  }
+}
+
+void Condition::storeMatch(const std::u16string& name, const std::u16string& value) {
+  if (name == reference_ && value == value_) {
+    match_ = Match::kReference;
+    return;
+  }
+  if (!matched_) matched_ = std::make_unique<std::pair<std::u16string, std::u16string>>();
+  matched_->first = name;
+  matched_->second = value;
+  match_ = Match::kStored;
+}
 
 std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, ItemValues* model) {
   const size_t first = expression.find(u' ');
@@ -39,11 +159,11 @@ bool Condition::Compare(const std::u16string& text) const {
 }
 
 bool Condition::Evaluate() {
-  matchedName_.clear();
-  matchedValue_.clear();
+  match_ = Match::kNone;
   try {
     // Most references name one item: skip building a one-name list for them.
     if (plainReference_) return EvaluatePlainReference();
+    if (itemList_ != ItemList::kNone && model_ != nullptr) return EvaluateItemList();
     for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
       const bool holds =
           name.find(u'@') != std::u16string::npos ? EvaluateReference(name) : EvaluateItem(name);
@@ -61,11 +181,78 @@ bool Condition::EvaluatePlainReference() {
     bound_ = model_->SourceOf(reference_);
     boundGeneration_ = generation;
   }
-  const bool holds = bound_ != nullptr ? Compare(bound_->CurrentValue()) : missingHolds_;
-  if (holds) {
-    matchedName_ = reference_;
-    matchedValue_ = value_;
+  const bool holds = bound_ != nullptr
+                         ? (bound_->CurrentValueEquals(value_) ? equalHolds_ : differentHolds_)
+                         : missingHolds_;
+  if (holds) match_ = Match::kReference;
+  return holds;
+}
+
+bool Condition::EvaluateItemList() {
+  if (!boundList_) boundList_ = std::make_unique<BoundList>();
+  BoundList& bound = *boundList_;
+  const uint64_t generation = model_->Generation();
+  if (generation != bound.generation) {
+    for (int i = 0; i < kSwitches; ++i) bound.switches[i] = model_->SourceOf(SwitchName(i));
+    for (int i = 0; i < kListed; ++i)
+      bound.listed[i] = model_->SourceOf(ListedName(mediaTypes_, i));
+    bound.chapterSetting = model_->SourceOf(ChapterSettingName());
+    bound.generation = generation;
   }
+  // Every switch is read before any listed item, as the expansion does.
+  const bool slipSheets = IsOn(bound.switches[kSlipSheetSwitch]);
+  bool frontCover = false, backCover = false, chapterPages = false;
+  if (itemList_ == ItemList::kAllPages) {
+    frontCover = IsOn(bound.switches[kFrontCoverSwitch]);
+    backCover = IsOn(bound.switches[kBackCoverSwitch]);
+    chapterPages = IsOn(bound.switches[kChapterPagesSwitch]);
+  }
+  if (slipSheets) {
+    if (EvaluateBoundItem(bound.listed[kTransparency], ListedName(mediaTypes_, kTransparency)) ||
+        EvaluateBoundItem(bound.listed[kSlipSheet], ListedName(mediaTypes_, kSlipSheet))) {
+      return true;
+    }
+  } else if (EvaluateBoundItem(bound.listed[kStandardPages],
+                               ListedName(mediaTypes_, kStandardPages))) {
+    return true;
+  }
+  if (frontCover &&
+      EvaluateBoundItem(bound.listed[kFrontCover], ListedName(mediaTypes_, kFrontCover))) {
+    return true;
+  }
+  if (backCover &&
+      EvaluateBoundItem(bound.listed[kBackCover], ListedName(mediaTypes_, kBackCover))) {
+    return true;
+  }
+  if (!chapterPages) return false;
+  if (mediaTypes_) return EvaluateReference(ChapterReference(mediaTypes_));
+  // "@chapterpages_inputtray": the trays of the chapter rows, split again only when the
+  // setting's text changed.
+  if (bound.chapterSetting == nullptr) return false;
+  std::u16string text = bound.chapterSetting->CurrentValue();
+  if (!bound.chapterSplit || text != bound.chapterText) {
+    bound.chapterSplit = false;
+    bound.chapterTrays.clear();
+    for (const TableRow& row : SplitTableRows(text)) {
+      bound.chapterTrays.push_back(row.size() > 2 ? row[2] : std::u16string());
+    }
+    bound.chapterText = std::move(text);
+    bound.chapterSplit = true;
+  }
+  for (const std::u16string& tray : bound.chapterTrays) {
+    if (Compare(tray)) {
+      storeMatch(kChapterPagesTrayMatch, value_);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Condition::EvaluateBoundItem(ValueSource* source, const std::u16string& name) {
+  const bool holds = source != nullptr
+                         ? (source->CurrentValueEquals(value_) ? equalHolds_ : differentHolds_)
+                         : missingHolds_;
+  if (holds) storeMatch(name, value_);
   return holds;
 }
 
@@ -73,10 +260,7 @@ bool Condition::EvaluateItem(const std::u16string& name) {
   std::u16string current;
   const bool holds = model_ != nullptr && model_->CurrentValueOf(name, &current) ? Compare(current)
                                                                                  : missingHolds_;
-  if (holds) {
-    matchedName_ = name;
-    matchedValue_ = value_;
-  }
+  if (holds) storeMatch(name, value_);
   return holds;
 }
 
@@ -84,16 +268,13 @@ bool Condition::EvaluateReference(const std::u16string& name) {
   for (const std::u16string& candidate : ExpandValueReference(model_, name)) {
     if (!Compare(candidate)) continue;
     if (name == kChapterPagesTrayReference) {
-      matchedName_ = u"chapterpages_inputtray";
-      matchedValue_ = value_;
+      storeMatch(kChapterPagesTrayMatch, value_);
     } else if (name.find(kBasePickOneElement) != std::u16string::npos) {
       // "@base_pickoneelement:X,Y" reports X_Y and X_value.
       const PickOneElementReference reference = SplitPickOneElementReference(name);
-      matchedName_ = reference.item + u"_" + reference.element;
-      matchedValue_ = reference.item + u"_" + value_;
+      storeMatch(reference.item + u"_" + reference.element, reference.item + u"_" + value_);
     } else {
-      matchedName_ = name;
-      matchedValue_ = value_;
+      storeMatch(name, value_);
     }
     return true;
   }
@@ -101,7 +282,7 @@ bool Condition::EvaluateReference(const std::u16string& name) {
 }
 
 ConditionReason Condition::Reason() const {
-  return ConditionReason{matchedName_, op_, matchedValue_};
+  return ConditionReason{matchedName(), op_, matchedValue()};
 }
 
 }  // namespace capsdb

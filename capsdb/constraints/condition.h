@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "capsdb/constraints/reasons.h"
 
@@ -19,6 +20,7 @@ class ValueSource;
 class Condition {
  public:
   Condition(std::u16string reference, std::u16string op, std::u16string value, ItemValues* model);
+  ~Condition();
 
   // Splits "reference op value[ ignored...]" at single spaces; null when there are fewer than
   // two spaces.
@@ -35,12 +37,9 @@ class Condition {
   const std::u16string& reference() const { return reference_; }
   const std::u16string& op() const { return op_; }
   const std::u16string& value() const { return value_; }
-  const std::u16string& matchedName() const { return matchedName_; }
-  const std::u16string& matchedValue() const { return matchedValue_; }
-  void setMatched(std::u16string name, std::u16string value) {
-    matchedName_ = std::move(name);
-    matchedValue_ = std::move(value);
-  }
+  const std::u16string& matchedName() const;
+  const std::u16string& matchedValue() const;
+  void setMatched(std::u16string name, std::u16string value);
   ItemValues* model() const { return model_; }
   void setModel(ItemValues* model) {
     model_ = model;
@@ -48,22 +47,40 @@ class Condition {
   }
 
  private:
+  // What the last evaluation matched: nothing, the reference itself with the condition's value
+  // (the common case, which needs no copies), or texts kept in matched_.
+  enum class Match : uint8_t { kNone, kReference, kStored };
+
+  // The item references that stand for the trays or media types of page kinds.
+  enum class ItemList : uint8_t { kNone, kAllPages, kDocumentBody };
+  struct BoundList;
+
   // EvaluateItem for the reference itself, through the item bound to it.
   bool EvaluatePlainReference();
+  // Evaluate for an ItemList reference: the same reads and tests as expanding it, through items
+  // bound once per model generation instead of names built and looked up on every evaluation.
+  bool EvaluateItemList();
+  bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
+  void storeMatch(const std::u16string& name, const std::u16string& value);
 
-  std::u16string reference_;
-  std::u16string op_;
-  std::u16string value_;
+  // The fields every evaluation reads come first, so that a pass over many conditions touches
+  // as few cache lines as possible.
   ItemValues* model_;
-  // What Compare gives for an equal and for a different text, and what a missing item gives.
-  bool equalHolds_;
-  bool differentHolds_;
-  bool missingHolds_;
-  bool plainReference_;  // names one item: no "@"
   ValueSource* bound_ = nullptr;
   uint64_t boundGeneration_ = 0;  // 0: not bound
-  std::u16string matchedName_;
-  std::u16string matchedValue_;
+  // What Compare gives for an equal and for a different text, and what a missing item gives.
+  bool equalHolds_ = false;
+  bool differentHolds_ = false;
+  bool missingHolds_ = false;
+  bool plainReference_ = false;  // names one item: no "@"
+  Match match_ = Match::kNone;
+  ItemList itemList_ = ItemList::kNone;
+  bool mediaTypes_ = false;  // the list's suffix: "_mediatype", else "_inputtray"
+  std::u16string value_;
+  std::u16string reference_;
+  std::u16string op_;
+  std::unique_ptr<std::pair<std::u16string, std::u16string>> matched_;  // name, value
+  std::unique_ptr<BoundList> boundList_;  // made at the first evaluation of an ItemList
 };
 
 }  // namespace capsdb

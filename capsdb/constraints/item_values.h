@@ -13,6 +13,8 @@ namespace capsdb {
 class ValueSource {
  public:
   virtual std::u16string CurrentValue() = 0;
+  // CurrentValue() == text, which a source that keeps its value can answer without a copy.
+  virtual bool CurrentValueEquals(const std::u16string& text) { return CurrentValue() == text; }
 
  protected:
   ~ValueSource() = default;

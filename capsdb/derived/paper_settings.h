@@ -25,6 +25,7 @@ class PaperSettingsList : public TableItem {
   // Records "tray:size;" rows (first row of a tray wins); the mode is ignored.
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   std::u16string CurrentValue() override;
+  bool CurrentValueEquals(const std::u16string& text) override { return CurrentValue() == text; }
   ItemDescription Describe() override;
   // Makes every available tray "unspecified" again.
   bool ResetToDefault() override;

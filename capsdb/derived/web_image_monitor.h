@@ -27,6 +27,7 @@ class WebImageMonitorAddress : public StringItem {
                          PrinterAddressFetcher fetcher);
 
   std::u16string CurrentValue() override;
+  bool CurrentValueEquals(const std::u16string& text) override { return CurrentValue() == text; }
   std::u16string CopyCurrentValue() override;
   ItemDescription Describe() override;
 

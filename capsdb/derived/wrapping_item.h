@@ -61,6 +61,7 @@ class WrappingItem : public CapsItem {
   int32_t ReservedNumber() const override;
   int32_t Priority() const override;
   std::u16string CurrentValue() override;
+  bool CurrentValueEquals(const std::u16string& text) override { return CurrentValue() == text; }
   std::u16string CopyCurrentValue() override;
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   std::vector<DataItem> DataItems() override;

@@ -26,6 +26,9 @@ class DataStore {
   // Reads into a 1024-byte buffer; the text ends at its first zero code unit.
   bool readText(const char* name, std::u16string* text) const;
   bool writeBlob(const char* name, const void* data, uint32_t size) const;
+  // Whether a write can reach the caller at all: false without a set callback, so that writers
+  // can skip building what nobody would keep.
+  bool canWrite() const { return callbacks_.setData != nullptr; }
   bool writeWord(const char* name, uint32_t value) const;
   // Writes the code units without a terminator.
   bool writeText(const char* name, const std::u16string& text) const;

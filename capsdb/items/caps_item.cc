@@ -39,6 +39,7 @@ const std::u16string& CapsItem::ReservedText() const { return reservedText_; }
 int32_t CapsItem::ReservedNumber() const { return reservedNumber_; }
 int32_t CapsItem::Priority() const { return priority_; }
 std::u16string CapsItem::CurrentValue() { return currentValue_; }
+bool CapsItem::CurrentValueEquals(const std::u16string& text) { return currentValue_ == text; }
 std::u16string CapsItem::CopyCurrentValue() { return currentValue_; }
 
 std::vector<DataItem> CapsItem::DataItems() {

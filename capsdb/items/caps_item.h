@@ -56,6 +56,8 @@ class CapsItem : public ValueSource {
   virtual int32_t ReservedNumber() const;
   virtual int32_t Priority() const;
   std::u16string CurrentValue() override;
+  // Compares the kept value; kinds that override CurrentValue override this as well.
+  bool CurrentValueEquals(const std::u16string& text) override;
   // For pick-one items the base name of the current option.
   virtual std::u16string CopyCurrentValue();
   // 1 accepted, 0 refused; mode is one of kSet*.

@@ -15,8 +15,14 @@ PickOneItem::PickOneItem(ItemDefinition definition,
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
   PickOneOption* added = option.get();
-  optionsByName_.emplace(added->name(), added);  // the first option of a name wins
   options_.push_back(std::move(option));
+  // The first option of a name wins, in the index as in the scan.
+  if (options_.size() == kIndexedOptions + 1) {
+    optionsByName_.reserve(2 * options_.size());
+    for (const auto& each : options_) optionsByName_.emplace(each->name(), each.get());
+  } else if (options_.size() > kIndexedOptions + 1) {
+    optionsByName_.emplace(added->name(), added);
+  }
   return added;
 }
 
@@ -28,6 +34,12 @@ std::vector<PickOneOption*> PickOneItem::Options() const {
 }
 
 PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
+  if (options_.size() <= kIndexedOptions) {
+    for (const auto& option : options_) {
+      if (option->name() == name) return option.get();
+    }
+    return nullptr;
+  }
   auto it = optionsByName_.find(name);
   return it == optionsByName_.end() ? nullptr : it->second;
 }

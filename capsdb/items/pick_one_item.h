@@ -3,7 +3,7 @@
 #ifndef CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 #define CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 
-#include <map>
+#include <unordered_map>
 
 #include "capsdb/items/caps_item.h"
 #include "capsdb/items/pick_one_option.h"
@@ -58,8 +58,12 @@ class PickOneItem : public CapsItem {
   // were found inactive; sets *checked to the option whose constraints it evaluated.
   bool KeepCurrentOption(PickOneOption** checked);
 
+  // Items with few options find them by scanning, which costs no memory and, for such sizes,
+  // less time than a lookup; above this many options an index by name is kept as well.
+  static constexpr size_t kIndexedOptions = 16;
+
   std::vector<std::unique_ptr<PickOneOption>> options_;
-  std::map<std::u16string, PickOneOption*> optionsByName_;
+  std::unordered_map<std::u16string, PickOneOption*> optionsByName_;  // empty while few
   PickOneOption* currentOption_ = nullptr;
 };
 

@@ -30,6 +30,7 @@ class PluginItem : public CapsItem {
 
   // Asks the plug-in and keeps the answer; empty when the plug-in answers nothing.
   std::u16string CurrentValue() override;
+  bool CurrentValueEquals(const std::u16string& text) override { return CurrentValue() == text; }
   std::u16string CopyCurrentValue() override;
   // Range and table kinds: StoreValue.
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;

@@ -158,6 +158,8 @@ std::string CompressCacheImage(const std::string& image) {
 void WriteCache(const DataStore& store, const std::u16string& model,
                 const std::u16string& entryName, uint32_t psdhash, bool checkFailed,
                 ItemTable& table) {
+  // Without a store to keep it the image would be built and compressed for nothing.
+  if (!store.canWrite()) return;
   try {
     const std::string blob =
         CompressCacheImage(BuildCacheImage(model, entryName, psdhash, checkFailed, table));

@@ -279,6 +279,36 @@ TEST(ConditionEvaluate, AllInputTrayHoldsForTheFirstPageKindTrayThatMatches) {
   }
 }
 
+// One condition object evaluated again and again, as a resolution pass does: it must follow
+// switch changes, new chapter rows and tray items added after its first evaluation.
+TEST(ConditionEvaluate, AllInputTrayFollowsTheModelBetweenEvaluations) {
+  ModelBuilder model;
+  AttributeItem* slipsheet = model.AddAttribute(u"slipsheet", u"off");
+  AttributeItem* chapters = model.AddAttribute(u"chapterpages", u"on");
+  AttributeItem* rows = model.AddAttribute(u"chapterpages_setting", u"1:oneside:tray1;");
+  model.AddAttribute(u"standardpages_inputtray", u"tray1");
+  auto condition = Condition::Compile(u"@all_inputtray == manual", model.table());
+  EXPECT_FALSE(condition->Evaluate());
+
+  rows->SetCurrentValue(u"1:oneside:tray1;4:leadchapterpage:manual;", kSetForced);
+  ASSERT_TRUE(condition->Evaluate());
+  EXPECT_EQ(condition->matchedName(), u"chapterpages_inputtray");
+  chapters->SetCurrentValue(u"off", kSetForced);
+  EXPECT_FALSE(condition->Evaluate());
+  EXPECT_EQ(condition->matchedName(), u"");
+
+  // Slip sheets on: transparency and slip sheet trays, neither present yet.
+  slipsheet->SetCurrentValue(u"on", kSetForced);
+  EXPECT_FALSE(condition->Evaluate());
+  model.AddAttribute(u"slipsheet_inputtray", u"manual");
+  ASSERT_TRUE(condition->Evaluate());
+  EXPECT_EQ(condition->matchedName(), u"slipsheet_inputtray");
+  EXPECT_EQ(condition->matchedValue(), u"manual");
+  model.AddAttribute(u"transparency_inputtray", u"manual");
+  ASSERT_TRUE(condition->Evaluate());
+  EXPECT_EQ(condition->matchedName(), u"transparency_inputtray");
+}
+
 TEST(ConditionEvaluate, ChapterPagesTrayReferenceComparesEveryRowsTray) {
   ModelBuilder model;
   AttributeItem* rows =

@@ -190,6 +190,7 @@ TEST(DataStore, AbsentCallbacksMeanNothingIsFoundOrStored) {
   const DataStoreCallbacks noCallbacks{&fake, nullptr, nullptr};
   const DataStore stores[] = {DataStore(), DataStore(nullptr), DataStore(&noCallbacks)};
   for (const DataStore& store : stores) {
+    EXPECT_FALSE(store.canWrite());
     for (const auto& [label, operation] : SevenOperations()) {
       SCOPED_TRACE(label);
       EXPECT_FALSE(operation(store));
@@ -202,6 +203,7 @@ TEST(DataStore, KeepsACopyOfTheCallbacks) {
   DataStoreCallbacks callbacks{&fake, &FakeStore::Set, &FakeStore::Get};
   DataStore store(&callbacks);
   callbacks = DataStoreCallbacks{nullptr, nullptr, nullptr};
+  EXPECT_TRUE(store.canWrite());
   EXPECT_TRUE(store.writeWord("v", 1));
 }
 
