@@ -7,7 +7,9 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -371,6 +373,18 @@ std::u16string Utf16FromUtf8(const std::string& text) {
 
 Measurement UserMeasurement() {
   if (measurement_override) return *measurement_override;
+  // Building the user's locale costs about a microsecond and a pass may ask once per constraint,
+  // so the answer is kept while the variables that choose the locale stay the same. A locale
+  // that could not be built is asked for again next time.
+  thread_local std::string cached_key;
+  thread_local std::optional<Measurement> cached;
+  std::string key;
+  for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG", "LOCPATH"}) {
+    const char* value = std::getenv(variable);
+    key += value ? value : "";
+    key += '\0';
+  }
+  if (cached && key == cached_key) return *cached;
   locale_t locale = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return Measurement::kUnknown;
   const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
@@ -380,6 +394,8 @@ Measurement UserMeasurement() {
     if (value[0] == 2) result = Measurement::kInch;
   }
   freelocale(locale);
+  cached_key = std::move(key);
+  cached = result;
   return result;
 }
 
