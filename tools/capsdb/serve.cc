@@ -216,9 +216,31 @@ class DialogServer {
     shown_.reset();
     change(report);
     Snapshot after = model_->session->Capture();
+    std::optional<Snapshot> differing = Differing(before, after);
     report.compared = true;
-    report.changes = CompareSnapshots(before, after);
-    return State(std::move(report), std::move(after), &before);
+    // Items whose views are equal have equal states, so only the differing ones are compared.
+    report.changes = CompareSnapshots(before, differing ? *differing : after);
+    return State(std::move(report), std::move(after), std::move(differing));
+  }
+
+  // The items of `after` whose views differ from `before`, under their categories in the
+  // library's order; nothing when the model or its item lists changed.
+  static std::optional<Snapshot> Differing(const Snapshot& before, const Snapshot& after) {
+    if (before.model != after.model || before.names != after.names) return std::nullopt;
+    Snapshot changed;
+    changed.model = after.model;
+    for (const auto& [category, names] : after.names) {
+      std::vector<std::string>& listed = changed.names[category];
+      for (const std::string& name : names) {
+        const auto item = after.items.find(name);
+        if (item == after.items.end()) continue;
+        const auto old = before.items.find(name);
+        if (old != before.items.end() && old->second == item->second) continue;
+        listed.push_back(name);
+        changed.items.emplace(name, item->second);
+      }
+    }
+    return changed;
   }
 
   Answer Set(const Json::Value& request) {
@@ -292,9 +314,10 @@ class DialogServer {
   }
 
   // The state as "show --json" gives it. After a change that kept the model and its items, only
-  // the items that differ from `before` are listed, with "partial": true: a model of thousands
-  // of items answers a change with the few it touched, and the page keeps the rest.
-  Answer State(Report report, Snapshot now, const Snapshot* before = nullptr) {
+  // the items that differ from the state last sent are listed (`differing`), with
+  // "partial": true: a model of thousands of items answers a change with the few it touched, and
+  // the page keeps the rest.
+  Answer State(Report report, Snapshot now, std::optional<Snapshot> differing = std::nullopt) {
     report.command = Command::kShow;
     report.requested_model = model_->name;
     report.model = model_->session->ModelName();
@@ -304,21 +327,8 @@ class DialogServer {
     report.saved_settings = model_->saved;
     report.extension_libraries = model_->session->ExtensionLibraries();
     Json::Value extra(Json::objectValue);
-    if (before && before->model == now.model && before->names == now.names) {
-      Snapshot changed;
-      changed.model = now.model;
-      for (const auto& [category, names] : now.names) {
-        std::vector<std::string>& listed = changed.names[category];
-        for (const std::string& name : names) {
-          const auto item = now.items.find(name);
-          const auto old = before->items.find(name);
-          if (item == now.items.end()) continue;
-          if (old != before->items.end() && old->second == item->second) continue;
-          listed.push_back(name);
-          changed.items.emplace(name, item->second);
-        }
-      }
-      report.snapshot = std::move(changed);
+    if (differing) {
+      report.snapshot = std::move(*differing);
       extra["partial"] = true;
     } else {
       report.snapshot = now;

@@ -184,12 +184,14 @@ std::vector<std::string> Session::ExtensionLibraries() const {
 }
 
 bool Session::Knows(const std::string& name) const {
+  // Every item has static information, listed or not (storage items, for one), so one lookup
+  // answers for nearly every name; the lists are read only when it does not.
+  if (StaticInfo(name).has_value()) return true;
   for (Category category : kCategories) {
     const std::vector<std::string> names = Names(category);
     if (std::find(names.begin(), names.end(), name) != names.end()) return true;
   }
-  // Items of no listed category (storage items, for one) still have static information.
-  return StaticInfo(name).has_value();
+  return false;
 }
 
 Snapshot Session::Capture() const {
@@ -197,6 +199,7 @@ Snapshot Session::Capture() const {
   snapshot.model = ModelName();
   for (Category category : kCategories) {
     std::vector<std::string>& names = snapshot.names[category] = Names(category);
+    snapshot.items.reserve(snapshot.items.size() + names.size());
     for (const std::string& name : names) {
       if (std::optional<ItemView> item = Item(name)) snapshot.items[name] = std::move(*item);
     }

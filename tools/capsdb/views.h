@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace capsdb::tool {
@@ -138,7 +139,7 @@ inline constexpr Category kCategories[] = {Category::kFeature, Category::kOption
 struct Snapshot {
   std::string model;
   std::map<Category, std::vector<std::string>> names;  // in the library's order
-  std::map<std::string, ItemView> items;               // null answers are left out
+  std::unordered_map<std::string, ItemView> items;     // null answers are left out
 };
 
 // The part of an item's state that edits and updates are reported by.
