@@ -39,7 +39,7 @@ nice "$build/bin/ppd_differential" --corpus "$corpus" --seed 1 --states 4 \
   -j "$(nproc 2>/dev/null || echo 2)" >"$log/differential.txt" 2>&1
 status=$?
 set -e
-grep -E '^(DIFFERENCE|IMPORT-FAILED|LOAD-FAILED|CRASHED)' "$log/differential.txt" | head -n 50 || true
+grep -E '^(DIFFERENCE|UNREADABLE|IMPORT-FAILED|LOAD-FAILED|CRASHED)' "$log/differential.txt" | head -n 50 || true
 echo
 echo "notes: $(grep -c '^NOTE' "$log/differential.txt" || true) (see $log/differential.txt)"
 tail -n 10 "$log/differential.txt"

@@ -381,5 +381,23 @@ TEST_F(PpdImport, DifferentialCheckAgreesWithCups) {
   EXPECT_EQ(run.out.find("choices agreed 0\n"), std::string::npos) << run.out;
 }
 
+// A PPD that CUPS itself rejects has nothing to agree with: it is listed with CUPS's reason and
+// counted apart, and does not fail the run that the readable ones passed.
+TEST_F(PpdImport, DifferentialCheckCountsPpdsCupsCannotReadApart) {
+  const fs::path broken = Write("broken.ppd", std::string(kPpdHead) + "no asterisk here\n");
+  const fs::path good = Write("good.ppd", std::string(kPpdHead));
+  ToolSandbox sandbox;
+  const ToolRun run = sandbox.Bash(
+      "\"$1\" --states 2 --seed 7 \"$2\" \"$3\"",
+      {capsdb::testing::BinaryPath("/bin/ppd_differential"), broken.string(), good.string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("UNREADABLE " + broken.string() + ": CUPS cannot read it (line "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("CUPS unreadable 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("agreed         1"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("IMPORT-FAILED"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace capsdb::ppd

@@ -345,12 +345,19 @@ int CompareInLibrary(const std::string& path, const std::string& library_path,
 // The whole check of one PPD, run in its own process.
 int CheckPpd(const std::string& path, const Options& options, const std::string& work) {
   ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  if (!ppd) {
+    // A file CUPS rejects has nothing to compare with; it is listed and counted apart.
+    int line = 0;
+    const ppd_status_t status = ppdLastError(&line);
+    std::cout << "UNREADABLE " << path << ": CUPS cannot read it (line " << line << ": "
+              << ppdErrorString(status) << ")\n";
+    return kCupsCannotRead;
+  }
   std::string error;
-  std::optional<ImportedModel> model;
-  if (ppd) model = ImportPpd(ppd, &error);
-  if (!ppd || !model) {
-    std::cout << "IMPORT-FAILED " << path << ": " << (ppd ? error : "CUPS cannot read it") << "\n";
-    if (ppd) ppdClose(ppd);
+  std::optional<ImportedModel> model = ImportPpd(ppd, &error);
+  if (!model) {
+    std::cout << "IMPORT-FAILED " << path << ": " << error << "\n";
+    ppdClose(ppd);
     return kImportFailed;
   }
   const std::string archive = work + "/model.psz";
