@@ -36,7 +36,8 @@ bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Iconv descriptors are costly to open, and validation converts many short strings, so each
-// thread keeps the few it used last.
+// thread keeps the ones it used last: enough for both directions of every code page a chartype
+// can name, with room to spare.
 class ConverterCache {
  public:
   ConverterCache() = default;
@@ -65,7 +66,7 @@ class ConverterCache {
   }
 
  private:
-  static constexpr size_t kCapacity = 8;
+  static constexpr size_t kCapacity = 32;
   struct Entry {
     std::string to;
     std::string from;
