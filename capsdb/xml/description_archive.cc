@@ -193,8 +193,9 @@ DescriptionArchive::WholeRead DescriptionArchive::InflateWhole(std::string* out)
   }
   const uint64_t size = info.uncompressed_size;
   const uint64_t packed = info.compressed_size;
-  // Only plain deflated entries whose stream is no bigger than deflate's stored form of the
-  // recorded size; anything else goes through minizip's inflation.
+  // Only plain deflated entries whose stream is about as big as deflate can make the recorded
+  // size at worst (stored blocks add 5 bytes per 64 KiB), so that the size the directory gives
+  // for the stream bounds what is allocated; anything else goes through minizip's inflation.
   if (info.compression_method != Z_DEFLATED || (info.flag & 1) != 0 || size == 0 ||
       size > std::min(budget_.entryBytes, budget_.totalBytes) ||
       packed > size + size / 1024 + 1024) {
