@@ -2,7 +2,7 @@
 # Installs the Debian packages capsdb builds with; does nothing when they are all present.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev
+packages=(build-essential cmake pkg-config binutils libxml2-dev zlib1g-dev libminizip-dev libdeflate-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib ccache
           clang-14 libclang-rt-14-dev libcli11-dev libcpp-httplib-dev libcups2-dev
           # The stand-in companion libraries reach real printers; their tests run real peers.

@@ -26,23 +26,6 @@ void SerialStream::WriteText(const std::u16string& text) {
   bytes_.push_back('\0');
 }
 
-bool SerialStream::ReadByte(uint8_t* value) {
-  if (bytes_.size() - position_ < 1) return false;
-  *value = static_cast<uint8_t>(bytes_[position_++]);
-  return true;
-}
-
-bool SerialStream::ReadU32(uint32_t* value) {
-  if (bytes_.size() - position_ < 4) return false;
-  uint32_t result = 0;
-  for (int i = 0; i < 4; ++i) {
-    result |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[position_ + i])) << (8 * i);
-  }
-  position_ += 4;
-  *value = result;
-  return true;
-}
-
 bool SerialStream::ReadI32(int32_t* value) {
   uint32_t raw;
   if (!ReadU32(&raw)) return false;
@@ -54,18 +37,34 @@ bool SerialStream::ReadText(std::u16string* text) { return ReadText(text, nullpt
 
 bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
   if (bytes_.size() - position_ < 4) return false;
-  size_t start = position_;
-  uint32_t count;
-  ReadU32(&count);
-  if (bytes_.size() - position_ < count) {
-    position_ = start;
-    return false;
-  }
+  const uint32_t count = LoadU32(position_);
+  if (bytes_.size() - position_ - 4 < count) return false;
+  position_ += 4;
   // Find the first zero unit, then convert in one pass into the target's own buffer: the cache
   // reader spends most of its time here.
   const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data() + position_);
   size_t i = 0;
-  while (i + 1 < count && (data[i] | data[i + 1]) != 0) i += 2;
+  bool found = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Four units at a time: a unit is zero when its 16-bit lane of the word is.
+  constexpr uint64_t kLow = 0x0001000100010001u;
+  constexpr uint64_t kHigh = 0x8000800080008000u;
+  // The lowest flagged lane is exact, and on this machine the lowest lane is the first unit.
+  while (i + 8 <= count) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const uint64_t zero = (word - kLow) & ~word & kHigh;
+    if (zero != 0) {
+      i += static_cast<size_t>(__builtin_ctzll(zero) / 16) * 2;
+      found = true;
+      break;
+    }
+    i += 8;
+  }
+#endif
+  if (!found) {
+    while (i + 1 < count && (data[i] | data[i + 1]) != 0) i += 2;
+  }
   text->resize(i / 2);
   char16_t* out = text->data();
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -85,18 +84,6 @@ bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
     }
   }
   position_ += count;
-  return true;
-}
-
-bool SerialStream::ReadCount(uint32_t* count, size_t minimumBytes) {
-  const size_t start = position_;
-  uint32_t value;
-  if (!ReadU32(&value)) return false;
-  if (minimumBytes != 0 && value > remaining() / minimumBytes) {
-    position_ = start;
-    return false;
-  }
-  *count = value;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace capsdb {
 
@@ -21,8 +22,18 @@ class SerialStream {
   // Byte count 2 * (units + 1), the UTF-16LE units, then a zero unit.
   void WriteText(const std::u16string& text);
 
-  bool ReadByte(uint8_t* value);
-  bool ReadU32(uint32_t* value);
+  // The small readers are inline: the cache reader calls them for every field of every record.
+  bool ReadByte(uint8_t* value) {
+    if (bytes_.size() == position_) return false;
+    *value = static_cast<uint8_t>(bytes_[position_++]);
+    return true;
+  }
+  bool ReadU32(uint32_t* value) {
+    if (bytes_.size() - position_ < 4) return false;
+    *value = LoadU32(position_);
+    position_ += 4;
+    return true;
+  }
   bool ReadI32(int32_t* value);
   // Takes the units up to the first zero within the counted bytes.
   bool ReadText(std::u16string* text);
@@ -33,7 +44,14 @@ class SerialStream {
   // A count of elements that each take at least minimumBytes; fails, consuming nothing, when
   // that many could not fit into the bytes that remain. This bounds every allocation and loop
   // a count drives by the size of the image.
-  bool ReadCount(uint32_t* count, size_t minimumBytes);
+  bool ReadCount(uint32_t* count, size_t minimumBytes) {
+    if (bytes_.size() - position_ < 4) return false;
+    const uint32_t value = LoadU32(position_);
+    if (minimumBytes != 0 && value > (bytes_.size() - position_ - 4) / minimumBytes) return false;
+    position_ += 4;
+    *count = value;
+    return true;
+  }
   // A text followed by raw bytes inside the same byte count: the text, a zero unit, the bytes,
   // a zero byte when needed to keep the count even, then the closing zero unit.
   void WriteTextWithTrailer(const std::u16string& text, const std::string& trailer);
@@ -44,6 +62,14 @@ class SerialStream {
   size_t position() const { return position_; }
 
  private:
+  // The little-endian u32 at the offset; the caller has checked that four bytes are there.
+  uint32_t LoadU32(size_t offset) const {
+    // The compiler merges the four loads into one on little-endian machines.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data() + offset);
+    return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  }
+
   std::string bytes_;
   size_t position_ = 0;
 };

@@ -121,7 +121,7 @@ const std::u16string& Condition::matchedValue() const {
   return kEmpty;
 }
 
-void Condition::setMatched(std::u16string name, std::u16string value) {
+void Condition::setMatched(const std::u16string& name, const std::u16string& value) {
   if (name.empty() && value.empty()) {
     match_ = Match::kNone;
   } else if (name == reference_ && value == value_) {

@@ -39,7 +39,7 @@ class Condition {
   const std::u16string& value() const { return value_; }
   const std::u16string& matchedName() const;
   const std::u16string& matchedValue() const;
-  void setMatched(std::u16string name, std::u16string value);
+  void setMatched(const std::u16string& name, const std::u16string& value);
   ItemValues* model() const { return model_; }
   void setModel(ItemValues* model) {
     model_ = model;

@@ -90,6 +90,9 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
   out->reserve(out->size() + count);  // bounded by the bytes left
+  // Mostly the reference and value again: read into buffers that are kept, not made per
+  // condition.
+  std::u16string matchedName, matchedValue;
   for (uint32_t i = 0; i < count; ++i) {
     bool ok = true;
     OptionalText fixValue = ReadOptional(stream, &ok);
@@ -99,14 +102,14 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     std::vector<std::unique_ptr<Condition>> conditions;
     conditions.reserve(conditionCount);
     for (uint32_t k = 0; k < conditionCount; ++k) {
-      std::u16string reference, op, value, matchedName, matchedValue;
+      std::u16string reference, op, value;
       if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||
           !stream.ReadText(&matchedName) || !stream.ReadText(&matchedValue)) {
         return false;
       }
       auto condition =
           std::make_unique<Condition>(std::move(reference), std::move(op), std::move(value), model);
-      condition->setMatched(std::move(matchedName), std::move(matchedValue));
+      condition->setMatched(matchedName, matchedValue);
       conditions.push_back(std::move(condition));
     }
     uint8_t active = 0;

@@ -1,9 +1,11 @@
 #include "capsdb/psd/description_cache.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -67,10 +69,13 @@ std::string MarkerPayload() {
   return payload.bytes();
 }
 
+// The payload starts with the format as a little-endian u32.
 bool IsOwnFormat(const std::string& bytes) {
-  SerialStream payload(bytes);
+  if (bytes.size() < 4) return false;
   uint32_t format = 0;
-  return payload.ReadU32(&format) && format == kCacheImageFormat;
+  for (int i = 0; i < 4; ++i)
+    format |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+  return format == kCacheImageFormat;
 }
 
 // The image of a blob, or false. The length field must be plausible for the blob's size and
@@ -84,12 +89,15 @@ bool Inflate(const std::string& blob, std::string* image) {
   if (length == 0 || length > kMaxCacheImageBytes || length > compressed * kMaxInflateRatio + 64) {
     return false;
   }
+  // The image is written by zlib's compress; reading it needs no streaming, and a one-call
+  // inflation into exactly the recorded length accepts what uncompress into that length did.
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!decompressor) throw std::bad_alloc();
   image->resize(length);
-  uLongf produced = length;
-  const int status =
-      uncompress(reinterpret_cast<Bytef*>(image->data()), &produced,
-                 reinterpret_cast<const Bytef*>(blob.data() + 4), static_cast<uLong>(compressed));
-  return status == Z_OK && produced == length;
+  return libdeflate_zlib_decompress(decompressor.get(), blob.data() + 4,
+                                    static_cast<size_t>(compressed), image->data(), length,
+                                    nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 // One item record after its tag; null when it cannot be made. A pick-one item whose default

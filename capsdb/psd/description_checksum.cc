@@ -1,14 +1,34 @@
 #include "capsdb/psd/description_checksum.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "capsdb/xml/checksum_document.h"
 #include "capsdb/xml/description_archive.h"
 
 namespace capsdb {
 
 uint32_t PsdHash(std::string_view bytes) {
-  uint32_t sum = 0;
-  for (char byte : bytes) sum += static_cast<unsigned char>(byte);
-  return sum;
+  // Every cached load sums the whole model entry, so the bulk goes 16 bytes at a time.
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  uint64_t wide = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    lanes = _mm_add_epi64(lanes, _mm_sad_epu8(chunk, zero));
+  }
+  uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), lanes);
+  wide = halves[0] + halves[1];
+#endif
+  for (; i < size; ++i) wide += data[i];
+  // Modulo 2^32, as a byte-by-byte sum with 32-bit wrap-around gives.
+  return static_cast<uint32_t>(wide);
 }
 
 std::u16string ChecksumEntryName(const std::u16string& entryName) {

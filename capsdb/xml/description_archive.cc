@@ -1,5 +1,6 @@
 #include "capsdb/xml/description_archive.h"
 
+#include <libdeflate.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -67,6 +68,9 @@ bool DescriptionArchive::OpenFile(const std::string& native_path) {
 }
 
 DescriptionArchive::~DescriptionArchive() {
+  if (decompressor_ != nullptr) {
+    libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(decompressor_));
+  }
   if (archive_ == nullptr) return;
   unzCloseCurrentFile(archive_);
   unzClose(archive_);
@@ -131,6 +135,14 @@ bool DescriptionArchive::ReadEntry(std::u16string_view name, std::string* out) {
   if (found == index_.end()) return false;
   const unz64_file_pos position{found->second.directoryOffset, found->second.entryNumber};
   if (unzGoToFilePos64(archive_, &position) != UNZ_OK) return false;
+  switch (InflateWhole(out)) {
+    case WholeRead::kRead:
+      return true;
+    case WholeRead::kRefused:
+      return false;
+    case WholeRead::kNotTried:
+      break;
+  }
   if (unzOpenCurrentFile(archive_) != UNZ_OK) return false;
   const bool intact = Inflate(out);
   // Closing is where minizip compares the CRC of everything read with the recorded one.
@@ -172,6 +184,57 @@ bool DescriptionArchive::Inflate(std::string* out) {
   }
   budget_.totalBytes -= out->size();
   return intact;
+}
+
+DescriptionArchive::WholeRead DescriptionArchive::InflateWhole(std::string* out) {
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return WholeRead::kNotTried;
+  }
+  const uint64_t size = info.uncompressed_size;
+  const uint64_t packed = info.compressed_size;
+  // Only plain deflated entries whose stream is about as big as deflate can make the recorded
+  // size at worst (stored blocks add 5 bytes per 64 KiB), so that the size the directory gives
+  // for the stream bounds what is allocated; anything else goes through minizip's inflation.
+  if (info.compression_method != Z_DEFLATED || (info.flag & 1) != 0 || size == 0 ||
+      size > std::min(budget_.entryBytes, budget_.totalBytes) ||
+      packed > size + size / 1024 + 1024) {
+    return WholeRead::kNotTried;
+  }
+  int method = 0;
+  int level = 0;
+  if (unzOpenCurrentFile2(archive_, &method, &level, 1) != UNZ_OK) return WholeRead::kNotTried;
+  // Not zeroed: every byte used is read into it first.
+  const size_t streamBytes = static_cast<size_t>(packed);
+  std::unique_ptr<char[]> stream(new char[streamBytes]);
+  size_t got = 0;
+  while (got < streamBytes) {
+    const size_t want = std::min<size_t>(streamBytes - got, 1u << 30);
+    const int read = unzReadCurrentFile(archive_, stream.get() + got, static_cast<unsigned>(want));
+    if (read <= 0) break;
+    got += static_cast<size_t>(read);
+  }
+  unzCloseCurrentFile(archive_);
+  if (got != streamBytes) return WholeRead::kNotTried;
+  if (decompressor_ == nullptr) {
+    decompressor_ = libdeflate_alloc_decompressor();
+    if (decompressor_ == nullptr) return WholeRead::kNotTried;
+  }
+  out->resize(static_cast<size_t>(size));
+  // Without an out-length the stream must produce exactly the recorded size. A stream that
+  // ends early, runs on or is broken is read again by minizip, whose answer stands for it.
+  const libdeflate_result result =
+      libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(decompressor_),
+                                    stream.get(), streamBytes, out->data(), out->size(), nullptr);
+  if (result != LIBDEFLATE_SUCCESS) {
+    out->clear();
+    return WholeRead::kNotTried;
+  }
+  budget_.totalBytes -= out->size();
+  if (libdeflate_crc32(0, out->data(), out->size()) == info.crc) return WholeRead::kRead;
+  out->clear();
+  out->shrink_to_fit();
+  return WholeRead::kRefused;
 }
 
 }  // namespace capsdb

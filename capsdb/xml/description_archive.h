@@ -60,8 +60,14 @@ class DescriptionArchive {
   bool OpenFile(const std::string& native_path);
   void IndexEntries();
   bool Inflate(std::string* out);
+  // Reads the current entry whole: its deflate stream in one piece, inflated in one call and
+  // checked against the recorded CRC. kNotTried leaves the entry to the streaming read above,
+  // which then gives the answer it always gave; only its usual cases take this shorter way.
+  enum class WholeRead { kRead, kRefused, kNotTried };
+  WholeRead InflateWhole(std::string* out);
 
-  void* archive_ = nullptr;  // minizip's unzFile
+  void* archive_ = nullptr;       // minizip's unzFile
+  void* decompressor_ = nullptr;  // libdeflate's decompressor, made at the first whole read
   ArchiveBudget budget_;
   std::vector<std::u16string> names_;
   // Entry names as minizip compares them (cut at a stored zero, ASCII letters folded).

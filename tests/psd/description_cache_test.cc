@@ -141,6 +141,36 @@ TEST(SerialStreamLayout, TextsAreCountedUtf16WithATerminator) {
   EXPECT_EQ(numbers.bytes(), std::string("\xff\xff\xff\xff\x04\x03\x02\x01", 8));
 }
 
+TEST(SerialStreamLayout, ATextEndsAtItsFirstZeroUnitWhereverThatLies) {
+  // Texts of every length around the word the reader scans at once, each with a zero unit at
+  // every place inside it, and units whose low or high byte alone is zero.
+  for (size_t length = 0; length < 20; ++length) {
+    for (size_t zeroAt = 0; zeroAt <= length; ++zeroAt) {
+      std::u16string text;
+      for (size_t k = 0; k < length; ++k) text += static_cast<char16_t>(k % 3 == 0 ? 0x4100 : 0x41);
+      if (zeroAt < length) text[zeroAt] = u'\0';
+      SerialStream stream;
+      stream.WriteText(text);
+      stream.WriteText(u"after");
+      SerialStream reading(stream.bytes());
+      std::u16string read = u"stale";
+      ASSERT_TRUE(reading.ReadText(&read));
+      EXPECT_EQ(read, text.substr(0, zeroAt)) << length << " units, zero at " << zeroAt;
+      ASSERT_TRUE(reading.ReadText(&read));
+      EXPECT_EQ(read, u"after");
+    }
+  }
+  // A count with no zero unit inside takes every whole unit.
+  SerialStream unterminated(
+      std::string("\x09\x00\x00\x00"
+                  "a\0b\0c\0d\0e",
+                  13));
+  std::u16string read;
+  ASSERT_TRUE(unterminated.ReadText(&read));
+  EXPECT_EQ(read, u"abcd");
+  EXPECT_EQ(unterminated.remaining(), 0u);
+}
+
 TEST(SerialStreamLayout, ATrailerRidesInsideTheTextsCount) {
   SerialStream stream;
   stream.WriteTextWithTrailer(u"tag", std::string("\x01\x02\x03", 3));
@@ -550,6 +580,8 @@ TEST_F(CacheFixture, DamagedBlobsAreNotUsed) {
       {"a length over the bound", LengthField(kMaxCacheImageBytes + 1) + stream},
       {"a length zlib cannot reach from so few bytes", LengthField(50000) + stream.substr(0, 20)},
       {"not zlib", LengthField(length) + std::string(stream.size(), 'x')},
+      {"a checksum of other bytes",
+       blob.substr(0, blob.size() - 1) + static_cast<char>(blob.back() ^ 0x01)},
   };
   for (size_t cut = 5; cut < blob.size(); cut += 7) {
     cases.push_back({"truncated", blob.substr(0, cut)});
@@ -560,6 +592,16 @@ TEST_F(CacheFixture, DamagedBlobsAreNotUsed) {
     EXPECT_FALSE(Load(c.blob, &table, &flag)) << c.what << " (" << c.blob.size() << " bytes)";
     EXPECT_EQ(table.size(), 0u) << c.what;
   }
+}
+
+TEST_F(CacheFixture, BytesAfterTheZlibStreamArePassedOver) {
+  const std::string blob = CompressCacheImage(Image());
+  ItemTable plain;
+  ItemTable padded;
+  bool flag = false;
+  ASSERT_TRUE(Load(blob, &plain, &flag));
+  ASSERT_TRUE(Load(blob + std::string(16, '\x5a'), &padded, &flag));
+  EXPECT_EQ(padded.size(), plain.size());
 }
 
 TEST_F(CacheFixture, ABitFlippedBlobIsRefusedOrGivesTheSameItems) {

@@ -272,6 +272,37 @@ TEST_F(DescriptionArchiveTest, CrcMismatchMakesTheEntryUnreadable) {
   EXPECT_EQ(bytes, "");
 }
 
+// What the entry yields is decided by its recorded size: a stream that runs on gives the
+// recorded bytes (checked against the CRC of those), one that ends early gives what it has.
+TEST_F(DescriptionArchiveTest, TheRecordedSizeBoundsWhatAnEntryYields) {
+  const std::string data = Pattern(3000);
+  const std::string stream = StoredBlock(data, /*final_block=*/true);
+  struct Case {
+    const char* what;
+    uLong recordedSize;
+    uLong crc;
+    bool readable;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"exact", 3000, Crc(data), true, data},
+      {"exact, wrong CRC", 3000, Crc(data) ^ 1, false, ""},
+      {"recorded low", 1000, Crc(data.substr(0, 1000)), true, data.substr(0, 1000)},
+      {"recorded low, CRC of the whole", 1000, Crc(data), false, ""},
+      {"recorded high", 5000, Crc(data), true, data},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string path = PathOf("size" + std::to_string(i) + ".psz");
+    ASSERT_TRUE(WriteRawEntry(path, "e.psd", stream, c.recordedSize, c.crc)) << c.what;
+    auto archive = DescriptionArchive::Open(path);
+    ASSERT_TRUE(archive) << c.what;
+    std::string bytes = "stale";
+    EXPECT_EQ(archive->ReadEntry(u"e.psd", &bytes), c.readable) << c.what;
+    EXPECT_EQ(bytes, c.bytes) << c.what;
+  }
+}
+
 TEST_F(DescriptionArchiveTest, OnlyRegularFilesAreOpened) {
   // Opening a FIFO for reading would wait for a writer forever.
   const std::string fifo = PathOf("fifo.psz");
