@@ -203,6 +203,9 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
         break;
       }
     }
+    // A damaged record may store "plain" itself as a combination option; standing on it could
+    // make an option its own base.
+    if (plain != nullptr && plain->IsCombination()) plain = nullptr;
     for (const auto& option : item->options_) {
       if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
     }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
 #include "support/constraint_fixtures.h"
 
@@ -175,6 +176,32 @@ TEST(PickOnePass, BringsUpToDateOptionsThatGainConstraintsOrABaseAfterAPass) {
   plain->setBase(fixture.duplex->FindOption(u"short"));
   fixture.model.table()->reevaluate();
   EXPECT_TRUE(DisabledFlags(fixture.duplex).back().second);
+}
+
+TEST(PickOneRecord, ACombinationOptionStoredAsPlainStandsOnNothing) {
+  ModelBuilder model;
+  model.AddAttribute(u"x", u"on", 0);
+  std::vector<std::unique_ptr<PickOneOption>> options;
+  options.push_back(std::make_unique<CombinationOption>(u"plain"));
+  options.back()->constraints().push_back(model.When({u"x == on"}));
+  options.push_back(std::make_unique<CombinationOption>(u"+custom"));
+  PickOneItem stored(Definition(u"paper_mediatype", u"feature", u"plain", 1), std::move(options));
+  SerialStream written;
+  ASSERT_TRUE(stored.Serialize(written));
+
+  SerialStream image(written.bytes());
+  std::u16string tag;
+  ASSERT_TRUE(image.ReadText(&tag));
+  std::unique_ptr<PickOneItem> item = PickOneItem::ReadRecord(image, model.table());
+  ASSERT_NE(item, nullptr);
+  for (const char16_t* name : {u"plain", u"+custom"}) {
+    auto* option = static_cast<CombinationOption*>(item->FindOption(name));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->base(), nullptr) << Utf8(name);
+  }
+  item->Reevaluate();
+  EXPECT_TRUE(item->FindOption(u"plain")->IsDisabled());
+  EXPECT_FALSE(item->FindOption(u"+custom")->IsDisabled());
 }
 
 TEST(PickOnePass, KeepsTheFirstOptionOfTheCurrentName) {
