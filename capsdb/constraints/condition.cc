@@ -69,6 +69,8 @@ struct Condition::BoundList {
 };
 
 Condition::~Condition() = default;
+Condition::Condition(Condition&& other) noexcept = default;
+Condition& Condition::operator=(Condition&& other) noexcept = default;
 
 Condition::Condition(std::u16string reference, std::u16string op, std::u16string value,
                      ItemValues* model)

@@ -21,6 +21,9 @@ class Condition {
  public:
   Condition(std::u16string reference, std::u16string op, std::u16string value, ItemValues* model);
   ~Condition();
+  // Movable, so that a constraint can keep its conditions side by side in one block.
+  Condition(Condition&& other) noexcept;
+  Condition& operator=(Condition&& other) noexcept;
 
   // Splits "reference op value[ ignored...]" at single spaces; null when there are fewer than
   // two spaces.

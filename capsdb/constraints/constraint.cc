@@ -7,17 +7,19 @@ namespace capsdb {
 
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model)
-    : fixValue_(std::move(fixValue)),
-      hidden_(std::move(hidden)),
-      conditions_(std::move(conditions)),
-      model_(model) {}
+    : model_(model), fixValue_(std::move(fixValue)), hidden_(std::move(hidden)) {
+  conditions_.reserve(conditions.size());
+  for (auto& condition : conditions) {
+    if (condition) conditions_.push_back(std::move(*condition));
+  }
+}
 
 std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
 
 bool Constraint::Evaluate() {
   active_ = true;
-  for (const auto& condition : conditions_) {
-    if (!condition->Evaluate()) {
+  for (Condition& condition : conditions_) {
+    if (!condition.Evaluate()) {
       active_ = false;
       break;
     }
@@ -29,7 +31,7 @@ ConstraintReason Constraint::Reasons() const {
   ConstraintReason reasons;
   if (active_) {
     reasons.active = true;
-    for (const auto& condition : conditions_) reasons.conditions.push_back(condition->Reason());
+    for (const Condition& condition : conditions_) reasons.conditions.push_back(condition.Reason());
   }
   return reasons;
 }
@@ -58,12 +60,12 @@ void WriteConstraints(SerialStream& stream, const ConstraintList& constraints) {
     stream.WriteByte(constraint->hiddenText().IsPresent());
     stream.WriteText(constraint->hiddenText().Value());
     stream.WriteU32(static_cast<uint32_t>(constraint->conditions().size()));
-    for (const auto& condition : constraint->conditions()) {
-      stream.WriteText(condition->reference());
-      stream.WriteText(condition->op());
-      stream.WriteText(condition->value());
-      stream.WriteText(condition->matchedName());
-      stream.WriteText(condition->matchedValue());
+    for (const Condition& condition : constraint->conditions()) {
+      stream.WriteText(condition.reference());
+      stream.WriteText(condition.op());
+      stream.WriteText(condition.value());
+      stream.WriteText(condition.matchedName());
+      stream.WriteText(condition.matchedValue());
     }
     stream.WriteByte(constraint->IsActive());
   }

@@ -1,6 +1,7 @@
 // Constraint: when all its conditions hold, it forces a fixed value and/or a hidden state on
 // the item that owns it (options and string limits only use its active state). It owns its
-// conditions; the model is a link used to expand value references.
+// conditions, kept by value in one block so that evaluating them reads contiguous memory; the
+// model is a link used to expand value references.
 #ifndef CAPSDB_CONSTRAINTS_CONSTRAINT_H_
 #define CAPSDB_CONSTRAINTS_CONSTRAINT_H_
 
@@ -35,16 +36,17 @@ class Constraint {
 
   const OptionalText& fixValueText() const { return fixValue_; }
   const OptionalText& hiddenText() const { return hidden_; }
-  const std::vector<std::unique_ptr<Condition>>& conditions() const { return conditions_; }
+  const std::vector<Condition>& conditions() const { return conditions_; }
   void setActive(bool active) { active_ = active; }
   ItemValues* model() const { return model_; }
 
  private:
-  OptionalText fixValue_;
-  OptionalText hidden_;
-  std::vector<std::unique_ptr<Condition>> conditions_;
+  // What an evaluation reads comes first.
+  std::vector<Condition> conditions_;
   ItemValues* model_;
   bool active_ = false;
+  OptionalText fixValue_;
+  OptionalText hidden_;
 };
 
 using ConstraintList = std::vector<std::unique_ptr<Constraint>>;

@@ -10,12 +10,12 @@ CapsItem::CapsItem() = default;
 
 CapsItem::CapsItem(ItemDefinition definition)
     : priority_(definition.priority),
-      name_(std::move(definition.name)),
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
+      constraints_(std::move(definition.constraints)),
+      name_(std::move(definition.name)),
       defaultExpression_(std::move(definition.defaultExpression)),
       dataInfo_(std::move(definition.dataInfo)),
-      constraints_(std::move(definition.constraints)),
       category_(std::move(definition.category)) {
   defaultValue_ = FirstValue(nullptr, defaultExpression_);
   currentValue_ = defaultValue_;

@@ -132,19 +132,20 @@ class CapsItem : public ValueSource {
   void setCurrentValueText(std::u16string value) { currentValue_ = std::move(value); }
   void setDefaultValueText(std::u16string value) { defaultValue_ = std::move(value); }
 
+  // What a resolution pass reads comes first, so that it shares the item's first cache lines.
   int32_t priority_ = 0;
-  std::u16string name_;
-  std::u16string currentValue_;
   bool constrained_ = false;
-  std::u16string defaultValue_;
-  std::u16string reservedText_;
   bool hidden_ = false;
   bool ownHidden_ = false;
-  std::u16string defaultExpression_;
-  std::vector<DataInfo> dataInfo_;
+  bool pluginItem_ = false;
   std::unique_ptr<FeatureLock> lock_;
   ConstraintList constraints_;
-  bool pluginItem_ = false;
+  std::u16string currentValue_;
+  std::u16string defaultValue_;
+  std::u16string name_;
+  std::u16string reservedText_;
+  std::u16string defaultExpression_;
+  std::vector<DataInfo> dataInfo_;
   std::u16string source_;
   std::u16string category_;
   int32_t reservedNumber_ = 0;

@@ -15,7 +15,10 @@ PickOneItem::PickOneItem(ItemDefinition definition,
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
   PickOneOption* added = option.get();
+  added->owner_ = this;
+  added->firstOfName_ = FindOption(added->name()) == nullptr;
   options_.push_back(std::move(option));
+  evaluatedStale_ = true;
   // The first option of a name wins, in the index as in the scan.
   if (options_.size() == kIndexedOptions + 1) {
     optionsByName_.reserve(2 * options_.size());
@@ -42,6 +45,28 @@ PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
   }
   auto it = optionsByName_.find(name);
   return it == optionsByName_.end() ? nullptr : it->second;
+}
+
+PickOneOption* PickOneItem::FindCurrentOption() const {
+  // The current option is usually the one the value names; only the first option of a name is
+  // ever found by it.
+  if (currentOption_ != nullptr && currentOption_->firstOfName_ &&
+      currentOption_->name() == currentValue_) {
+    return currentOption_;
+  }
+  return FindOption(currentValue_);
+}
+
+const std::vector<PickOneOption*>& PickOneItem::EvaluatedOptions() {
+  if (evaluatedStale_) {
+    evaluated_.clear();
+    for (const auto& option : options_) {
+      if (option->HasConstraints()) evaluated_.push_back(option.get());
+    }
+    evaluated_.shrink_to_fit();
+    evaluatedStale_ = false;
+  }
+  return evaluated_;
 }
 
 std::u16string PickOneItem::CopyCurrentValue() {
@@ -77,7 +102,7 @@ bool PickOneItem::SelectFirstAvailable() {
 bool PickOneItem::KeepCurrentOption(PickOneOption** checked) {
   // A lock may have moved the value while failing to act: then select as any validated set.
   if (lock_) return SelectByName(std::u16string(currentValue_), kSetValidated);
-  PickOneOption* option = FindOption(currentValue_);
+  PickOneOption* option = FindCurrentOption();
   if (!option || option->IsDisabled()) return false;
   *checked = option;
   // The item's own constraints were evaluated just before with this very value and none was
@@ -96,8 +121,9 @@ bool PickOneItem::Reevaluate() {
       SelectFirstAvailable();
     }
   }
-  for (const auto& option : options_) {
-    if (option.get() != checked) option->IsDisabled();
+  // Options without constraints have no state to bring up to date.
+  for (PickOneOption* option : EvaluatedOptions()) {
+    if (option != checked) option->IsDisabled();
   }
   return result;
 }
@@ -177,6 +203,9 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
         break;
       }
     }
+    // A damaged record may store "plain" itself as a combination option; standing on it could
+    // make an option its own base.
+    if (plain != nullptr && plain->IsCombination()) plain = nullptr;
     for (const auto& option : item->options_) {
       if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
     }

@@ -1,5 +1,7 @@
 // PickOneItem: a feature whose value is the name of one of its options. It owns its options;
-// the current option points into them (or is null when the value names no option).
+// the current option points into them (or is null when the value names no option). A pass only
+// visits the options that have constraints to evaluate, listed again whenever an option tells
+// the item its constraints or base changed.
 #ifndef CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 #define CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 
@@ -53,7 +55,15 @@ class PickOneItem : public CapsItem {
   PickOneOption* AddOption(std::unique_ptr<PickOneOption> option);
 
  private:
+  friend class PickOneOption;
+
   PickOneItem() = default;
+  // Called by an owned option whose constraints or base may have changed.
+  void OptionsChanged() { evaluatedStale_ = true; }
+  // The options whose state a pass must evaluate, in option order.
+  const std::vector<PickOneOption*>& EvaluatedOptions();
+  // FindOption(currentValue_), answered from the current option when it is that option.
+  PickOneOption* FindCurrentOption() const;
   // Reevaluate's validated selection of the current value, right after the item's constraints
   // were found inactive; sets *checked to the option whose constraints it evaluated.
   bool KeepCurrentOption(PickOneOption** checked);
@@ -62,9 +72,12 @@ class PickOneItem : public CapsItem {
   // less time than a lookup; above this many options an index by name is kept as well.
   static constexpr size_t kIndexedOptions = 16;
 
+  // What a pass reads comes first; the options themselves are only visited when listed here.
+  PickOneOption* currentOption_ = nullptr;
+  bool evaluatedStale_ = true;
+  std::vector<PickOneOption*> evaluated_;
   std::vector<std::unique_ptr<PickOneOption>> options_;
   std::unordered_map<std::u16string, PickOneOption*> optionsByName_;  // empty while few
-  PickOneOption* currentOption_ = nullptr;
 };
 
 }  // namespace capsdb

@@ -1,6 +1,7 @@
 #include "capsdb/items/pick_one_option.h"
 
 #include "capsdb/base/serial_stream.h"
+#include "capsdb/items/pick_one_item.h"
 
 namespace capsdb {
 
@@ -8,6 +9,15 @@ PickOneOption::PickOneOption(std::u16string name) : name_(std::move(name)) {}
 PickOneOption::~PickOneOption() = default;
 
 bool PickOneOption::IsDisabled() { return AnyConstraintActive(constraints_); }
+
+ConstraintList& PickOneOption::constraints() {
+  notifyOwner();
+  return constraints_;
+}
+
+void PickOneOption::notifyOwner() {
+  if (owner_ != nullptr) owner_->OptionsChanged();
+}
 
 std::u16string PickOneOption::DataValue(int32_t id) const {
   for (const capsdb::DataValue& value : dataValues_) {
@@ -100,6 +110,15 @@ std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, I
     option->attributes_.emplace_back(std::move(attributeName), std::move(value));
   }
   return option;
+}
+
+bool CombinationOption::HasConstraints() const {
+  return PickOneOption::HasConstraints() || (base_ != nullptr && base_->HasConstraints());
+}
+
+void CombinationOption::setBase(PickOneOption* base) {
+  base_ = base;
+  notifyOwner();
 }
 
 bool CombinationOption::IsDisabled() {

@@ -15,6 +15,7 @@
 
 namespace capsdb {
 
+class PickOneItem;
 class SerialStream;
 
 class PickOneOption {
@@ -42,8 +43,12 @@ class PickOneOption {
   const std::u16string& name() const { return name_; }
   const std::u16string& displayName() const { return displayName_; }
   void setDisplayName(std::u16string text) { displayName_ = std::move(text); }
-  ConstraintList& constraints() { return constraints_; }
+  // Changing the constraints through this accessor tells the owning item to look again at
+  // which of its options a pass must evaluate.
+  ConstraintList& constraints();
   const ConstraintList& constraints() const { return constraints_; }
+  // Whether evaluating this option's state evaluates any constraint at all.
+  virtual bool HasConstraints() const { return !constraints_.empty(); }
   std::vector<capsdb::DataValue>& dataValues() { return dataValues_; }
   const std::vector<capsdb::DataValue>& dataValues() const { return dataValues_; }
   // Codes by which the device reports this option as installed.
@@ -53,6 +58,17 @@ class PickOneOption {
   std::vector<std::pair<std::u16string, std::u16string>>& attributes() { return attributes_; }
   // Plug-in function ids that make this option available.
   std::vector<std::u16string>& pluginIds() { return pluginIds_; }
+
+ protected:
+  // Tells the owning item, if any, that the options a pass evaluates may have changed.
+  void notifyOwner();
+
+ private:
+  friend class PickOneItem;
+
+  // Set by the item that takes the option.
+  PickOneItem* owner_ = nullptr;
+  bool firstOfName_ = false;  // no earlier option of the owning item has this name
 
  protected:
   std::u16string name_;
@@ -74,9 +90,10 @@ class CombinationOption : public PickOneOption {
   std::u16string BaseName() const override;
   OptionDescription Describe() const override;
   bool IsCombination() const override { return true; }
+  bool HasConstraints() const override;
 
   PickOneOption* base() const { return base_; }
-  void setBase(PickOneOption* base) { base_ = base; }
+  void setBase(PickOneOption* base);
 
  private:
   PickOneOption* base_ = nullptr;  // a sibling option, owned by the item

@@ -57,8 +57,8 @@ TEST(ConstraintEvaluate, StopsAtTheFirstConditionThatFails) {
   first->SetCurrentValue(u"off", kSetForced);
   ASSERT_FALSE(constraint->Evaluate());
   // The second condition was not evaluated again, so it still reports its earlier match.
-  EXPECT_EQ(constraint->conditions()[0]->matchedName(), u"");
-  EXPECT_EQ(constraint->conditions()[1]->matchedName(), u"second");
+  EXPECT_EQ(constraint->conditions()[0].matchedName(), u"");
+  EXPECT_EQ(constraint->conditions()[1].matchedName(), u"second");
 }
 
 TEST(ConstraintFixValue, ExpandsAsAValueReference) {

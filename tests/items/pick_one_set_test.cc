@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
 #include "support/constraint_fixtures.h"
 
 namespace capsdb {
 namespace {
 
+using testing::AddCombination;
 using testing::Constrain;
 using testing::Definition;
 using testing::DisableWhen;
@@ -127,6 +135,86 @@ TEST(PickOneForcedSet, StaysOnADisabledOptionThatAConstraintFixes) {
   fixture.model.table()->reevaluate();
   EXPECT_EQ(fixture.duplex->CurrentValue(), u"short");
   EXPECT_TRUE(fixture.duplex->FindOption(u"short")->IsDisabled());
+}
+
+// The disabled flags a description reports, by option name, as the last pass left them.
+std::vector<std::pair<std::u16string, bool>> DisabledFlags(PickOneItem* item) {
+  std::vector<std::pair<std::u16string, bool>> flags;
+  ItemDescription description = item->Describe();
+  for (const OptionDescription& option :
+       std::get<std::vector<OptionDescription>>(description.typeData)) {
+    flags.emplace_back(option.name, option.disabled);
+  }
+  return flags;
+}
+
+TEST(PickOnePass, BringsUpToDateOptionsThatGainConstraintsOrABaseAfterAPass) {
+  Duplex fixture;
+  CombinationOption* wide = AddCombination(fixture.duplex, u"+wide", u"off");
+  fixture.model.table()->reevaluate();
+  using Flags = std::vector<std::pair<std::u16string, bool>>;
+  EXPECT_EQ(DisabledFlags(fixture.duplex),
+            (Flags{{u"off", false}, {u"long", false}, {u"short", true}, {u"+wide", false}}));
+
+  // Constraints attached to options the item already holds count from the next pass on.
+  DisableWhen(fixture.model, fixture.duplex->FindOption(u"long"), {u"paper == envelope"});
+  DisableWhen(fixture.model, wide, {u"paper == label"});
+  fixture.model.table()->reevaluate();
+  EXPECT_EQ(DisabledFlags(fixture.duplex),
+            (Flags{{u"off", false}, {u"long", true}, {u"short", true}, {u"+wide", false}}));
+  fixture.paper->SetCurrentValue(u"label", kSetForced);
+  fixture.model.table()->reevaluate();
+  EXPECT_EQ(DisabledFlags(fixture.duplex),
+            (Flags{{u"off", false}, {u"long", false}, {u"short", false}, {u"+wide", true}}));
+
+  // So does a new base: the combination option shares the state of the option it stands on.
+  auto* plain = static_cast<CombinationOption*>(
+      fixture.duplex->AddOption(std::make_unique<CombinationOption>(u"+plain")));
+  fixture.paper->SetCurrentValue(u"envelope", kSetForced);
+  fixture.model.table()->reevaluate();
+  EXPECT_FALSE(DisabledFlags(fixture.duplex).back().second);
+  plain->setBase(fixture.duplex->FindOption(u"short"));
+  fixture.model.table()->reevaluate();
+  EXPECT_TRUE(DisabledFlags(fixture.duplex).back().second);
+}
+
+TEST(PickOneRecord, ACombinationOptionStoredAsPlainStandsOnNothing) {
+  ModelBuilder model;
+  model.AddAttribute(u"x", u"on", 0);
+  std::vector<std::unique_ptr<PickOneOption>> options;
+  options.push_back(std::make_unique<CombinationOption>(u"plain"));
+  options.back()->constraints().push_back(model.When({u"x == on"}));
+  options.push_back(std::make_unique<CombinationOption>(u"+custom"));
+  PickOneItem stored(Definition(u"paper_mediatype", u"feature", u"plain", 1), std::move(options));
+  SerialStream written;
+  ASSERT_TRUE(stored.Serialize(written));
+
+  SerialStream image(written.bytes());
+  std::u16string tag;
+  ASSERT_TRUE(image.ReadText(&tag));
+  std::unique_ptr<PickOneItem> item = PickOneItem::ReadRecord(image, model.table());
+  ASSERT_NE(item, nullptr);
+  for (const char16_t* name : {u"plain", u"+custom"}) {
+    auto* option = static_cast<CombinationOption*>(item->FindOption(name));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->base(), nullptr) << Utf8(name);
+  }
+  item->Reevaluate();
+  EXPECT_TRUE(item->FindOption(u"plain")->IsDisabled());
+  EXPECT_FALSE(item->FindOption(u"+custom")->IsDisabled());
+}
+
+TEST(PickOnePass, KeepsTheFirstOptionOfTheCurrentName) {
+  ModelBuilder model;
+  PickOneItem* item =
+      model.AddPickOne(Definition(u"finish", u"feature", u"staple", 1), {u"staple", u"punch"});
+  PickOneOption* first = item->FindOption(u"staple");
+  PickOneOption* second = item->AddOption(std::make_unique<PickOneOption>(u"staple"));
+  ASSERT_NE(first, second);
+  item->SetCurrentOption(second);
+  model.table()->reevaluate();
+  EXPECT_EQ(item->currentOption(), first);
+  EXPECT_EQ(item->CurrentValue(), u"staple");
 }
 
 }  // namespace

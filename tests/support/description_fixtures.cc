@@ -138,7 +138,7 @@ std::string DumpConstraint(const Constraint& constraint, const ItemTable* table)
       "fix=" + Optional(constraint.fixValueText()) + " hidden=" + Optional(constraint.hiddenText());
   if (constraint.model() != table) out += " @foreign";
   for (const auto& condition : constraint.conditions()) {
-    out += " " + DumpCondition(*condition, table);
+    out += " " + DumpCondition(condition, table);
   }
   return out;
 }
