@@ -187,17 +187,6 @@ const std::map<std::string, std::string>& LoadedOnce(const std::string& model) {
   return found->second;
 }
 
-void ReadEverything(CDB_HANDLE handle) {
-  for (auto list : {CDB_GetFeatureNameList, CDB_GetOptionNameList, CDB_GetAttributeNameList}) {
-    CDB_NameRecord* names = list(handle);
-    for (const CDB_NameRecord* name = names; name; name = name->next) {
-      CDB_ReleaseList(CDB_GetItem(handle, name->name));
-    }
-    CDB_ReleaseList(names);
-  }
-  CDB_ReleaseStream(CDB_GetModelName(handle));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -229,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (result != 0 && result != 1 && result != 2 && result != 4 && result != 5 && result != 6) {
         std::abort();  // outside the documented result codes
       }
-      ReadEverything(handle);
+      capsdb::fuzz::ReadEveryItem(handle);
     }
     CDB_ReleaseObject(handle);
   }

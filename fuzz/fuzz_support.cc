@@ -57,4 +57,18 @@ std::string_view TakeUntil(std::string_view* bytes, std::string_view separator) 
   return front;
 }
 
+void ReadEveryItem(CDB_HANDLE handle) {
+  for (auto list : {CDB_GetFeatureNameList, CDB_GetOptionNameList, CDB_GetAttributeNameList}) {
+    CDB_NameRecord* names = list(handle);
+    for (const CDB_NameRecord* name = names; name; name = name->next) {
+      CDB_ReleaseList(CDB_GetItem(handle, name->name));
+      CDB_ReleaseList(CDB_GetItemStaticInfo(handle, name->name));
+      CDB_ReleaseList(CDB_GetDataItemList(handle, name->name));
+      CDB_ReleaseStream(CDB_GetItemCurrentValue(handle, name->name));
+    }
+    CDB_ReleaseList(names);
+  }
+  CDB_ReleaseStream(CDB_GetModelName(handle));
+}
+
 }  // namespace capsdb::fuzz

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "capsdb/capsdb.h"
+
 namespace capsdb::fuzz {
 
 class MemoryFile {
@@ -37,6 +39,10 @@ std::u16string Utf16(std::string_view bytes);
 // Takes the text up to the first `separator` off the front of *bytes (all of it when there is
 // none).
 std::string_view TakeUntil(std::string_view* bytes, std::string_view separator);
+
+// Reads the object as a dialog draws itself: every listed item's record, static information,
+// data items and current value, and the model name; everything is released again.
+void ReadEveryItem(CDB_HANDLE handle);
 
 }  // namespace capsdb::fuzz
 

@@ -114,20 +114,6 @@ std::vector<FakePluginHost::Plugin> Plugins(FuzzedDataProvider& in) {
   return plugins;
 }
 
-// Reads every listed item the way a dialog draws itself.
-void ReadEverything(CDB_HANDLE handle) {
-  for (auto list : {CDB_GetFeatureNameList, CDB_GetOptionNameList, CDB_GetAttributeNameList}) {
-    CDB_NameRecord* names = list(handle);
-    for (const CDB_NameRecord* name = names; name; name = name->next) {
-      CDB_ReleaseList(CDB_GetItem(handle, name->name));
-      CDB_ReleaseList(CDB_GetItemStaticInfo(handle, name->name));
-      CDB_ReleaseList(CDB_GetDataItemList(handle, name->name));
-      CDB_ReleaseStream(CDB_GetItemCurrentValue(handle, name->name));
-    }
-    CDB_ReleaseList(names);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -139,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.AddAttribute(u"b", u"1");
     capsdb::testing::PluginObject object(host, model);
     const CDB_HANDLE handle = object.handle();
-    ReadEverything(handle);
+    capsdb::fuzz::ReadEveryItem(handle);
     while (in.remaining_bytes() > 0) {
       const std::u16string name = Text(in);
       const std::u16string value = Text(in);
@@ -153,11 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CDB_ResetItemCurrentValue(handle, name.c_str());
           break;
         default:
-          ReadEverything(handle);
+          capsdb::fuzz::ReadEveryItem(handle);
           break;
       }
     }
-    ReadEverything(handle);
+    capsdb::fuzz::ReadEveryItem(handle);
   }
   // A record kept, freed by the library or given back twice is the library's fault.
   if (!host.AllGivenBackOnce() || host.strayReleases() != 0) std::abort();
