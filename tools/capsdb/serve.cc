@@ -151,7 +151,7 @@ class DialogServer {
     arguments.plugins = model->plugins.get();
     // The old object goes first: the library may hold one object per store at a time.
     model_.reset();
-    shown_.reset();
+    shown_.Clear();
     model->session = Session::Create(api_, arguments);
     if (!model->session) return NoModelMessage(name, setup_.archive);
     std::ostringstream warnings;
@@ -187,10 +187,10 @@ class DialogServer {
         return Failure(404, NoModelMessage(name, setup_.archive));
       }
       if (auto failure = Open(name, false)) return Failure(500, *failure);
-      return State(Report(), model_->session->Capture());
+      return State(Report());
     }
     if (!model_) return Failure(409, "no model is open");
-    if (path == "/api/state") return State(Report(), model_->session->Capture());
+    if (path == "/api/state") return State(Report());
     if (path == "/api/set") return Set(*request);
     if (path == "/api/reset") return Reset(*request);
     if (path == "/api/batch") return Batch(*request);
@@ -209,38 +209,16 @@ class DialogServer {
   }
 
   // Runs the change and answers what it caused. The state before it is the one the page was
-  // last sent, so that a change costs one snapshot.
+  // last sent, so that a change costs one reading of the items.
   template <typename Change>
   Answer Changing(Report report, Change change) {
-    const Snapshot before = shown_ ? std::move(*shown_) : model_->session->Capture();
-    shown_.reset();
+    if (!shown_.captured()) shown_.Capture(*model_->session);
     change(report);
-    Snapshot after = model_->session->Capture();
-    std::optional<Snapshot> differing = Differing(before, after);
+    LiveSnapshot::Difference difference = shown_.Refresh(*model_->session);
     report.compared = true;
-    // Items whose views are equal have equal states, so only the differing ones are compared.
-    report.changes = CompareSnapshots(before, differing ? *differing : after);
-    return State(std::move(report), std::move(after), std::move(differing));
-  }
-
-  // The items of `after` whose views differ from `before`, under their categories in the
-  // library's order; nothing when the model or its item lists changed.
-  static std::optional<Snapshot> Differing(const Snapshot& before, const Snapshot& after) {
-    if (before.model != after.model || before.names != after.names) return std::nullopt;
-    Snapshot changed;
-    changed.model = after.model;
-    for (const auto& [category, names] : after.names) {
-      std::vector<std::string>& listed = changed.names[category];
-      for (const std::string& name : names) {
-        const auto item = after.items.find(name);
-        if (item == after.items.end()) continue;
-        const auto old = before.items.find(name);
-        if (old != before.items.end() && old->second == item->second) continue;
-        listed.push_back(name);
-        changed.items.emplace(name, item->second);
-      }
-    }
-    return changed;
+    report.changes = CompareSnapshots(difference.before, difference.after);
+    if (difference.whole) return State(std::move(report), std::move(difference.after));
+    return State(std::move(report), std::move(difference.after), true);
   }
 
   Answer Set(const Json::Value& request) {
@@ -313,11 +291,15 @@ class DialogServer {
     return Failure(404, "no item \"" + name + "\" in model " + model_->name);
   }
 
-  // The state as "show --json" gives it. After a change that kept the model and its items, only
-  // the items that differ from the state last sent are listed (`differing`), with
+  // The state as "show --json" gives it, read afresh. After a change that kept the model and
+  // its items, only the items that differ from the state last sent are listed (`partial`), with
   // "partial": true: a model of thousands of items answers a change with the few it touched, and
   // the page keeps the rest.
-  Answer State(Report report, Snapshot now, std::optional<Snapshot> differing = std::nullopt) {
+  Answer State(Report report) {
+    shown_.Capture(*model_->session);
+    return State(std::move(report), shown_.snapshot());
+  }
+  Answer State(Report report, Snapshot snapshot, bool partial = false) {
     report.command = Command::kShow;
     report.requested_model = model_->name;
     report.model = model_->session->ModelName();
@@ -327,13 +309,8 @@ class DialogServer {
     report.saved_settings = model_->saved;
     report.extension_libraries = model_->session->ExtensionLibraries();
     Json::Value extra(Json::objectValue);
-    if (differing) {
-      report.snapshot = std::move(*differing);
-      extra["partial"] = true;
-    } else {
-      report.snapshot = now;
-    }
-    shown_ = std::move(now);
+    if (partial) extra["partial"] = true;
+    report.snapshot = std::move(snapshot);
     // The warnings of the model's opening ride along once, where the page shows them.
     if (!warnings_.empty()) extra["warnings"] = warnings_;
     warnings_.clear();
@@ -356,8 +333,8 @@ class DialogServer {
   const Api& api_;
   const std::vector<std::string> models_;
   std::unique_ptr<OpenModel> model_;
-  // The state the page was last sent; empty until a state is answered for the open model.
-  std::optional<Snapshot> shown_;
+  // The state the page was last sent; not captured until a state is answered for the open model.
+  LiveSnapshot shown_;
   std::string warnings_;
   std::mutex mutex_;
 };
@@ -434,6 +411,9 @@ int ServeCommand(const Options& options, const ServeSetup& setup, std::ostream& 
 
   httplib::Server server;
   server.set_payload_max_length(1 << 20);
+  // An answer goes out as headers, then body. With Nagle's algorithm the body waits for the
+  // browser to acknowledge the headers, which it delays by up to 40 ms.
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler(
       [&token](const httplib::Request& request, httplib::Response& response) {
         const std::string given = request.has_param("token")

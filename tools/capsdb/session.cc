@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string_view>
 
 #include "text.h"
 
@@ -99,6 +101,91 @@ ItemView ItemOf(const CDB_ItemRecord& record) {
   return item;
 }
 
+// Appends what ItemOf reads of a record, every text with its length and every list with its
+// end, so that records with equal bytes give equal views. Keep the two in step.
+class RecordBytes {
+ public:
+  explicit RecordBytes(std::u16string* out) : out_(*out) { out_.clear(); }
+
+  void Item(const CDB_ItemRecord& record) {
+    Text(record.name);
+    Text(record.reservedText);
+    Text(record.currentValue);
+    Text(record.defaultValue);
+    Text(record.typeName);
+    Number(record.constrained != 0);
+    Number(record.hidden != 0);
+    Number(record.locked != 0);
+    Number(record.optionCount);
+    Reasons(record.reasons);
+    const void* data = record.typeData;
+    const std::u16string_view type = record.typeName ? record.typeName : u"";
+    if (type == u"pickone" && Tagged(data, CDB_TAG_PICK)) {
+      for (auto* pick = static_cast<const CDB_PickRecord*>(data); pick; pick = pick->next) {
+        Number(1);
+        Text(pick->name);
+        Text(pick->displayName);
+        Number(pick->disabled != 0);
+        Number(pick->lockedOut != 0);
+        for (const CDB_DataValueRecord* value = pick->values; value; value = value->next) {
+          Number(1);
+          Text(value->value);
+        }
+        Number(0);
+        Reasons(pick->reasons);
+      }
+      Number(0);
+    } else if (type == u"range" && Tagged(data, CDB_TAG_RANG)) {
+      const auto* range = static_cast<const CDB_RangeRecord*>(data);
+      for (int32_t number : {range->min, range->max, range->step, range->magnification}) {
+        Number(number);
+      }
+    } else if (type == u"string" && Tagged(data, CDB_TAG_STRN)) {
+      const auto* limit = static_cast<const CDB_StringLimitRecord*>(data);
+      Number(limit->minLength);
+      Number(limit->maxLength);
+      Text(limit->chartype);
+      Number(limit->reservedFlag != 0);
+      Number(limit->required != 0);
+    } else if (type == u"table" && Tagged(data, CDB_TAG_TABL)) {
+      const auto* limit = static_cast<const CDB_TableLimitRecord*>(data);
+      Text(limit->text);
+      Number(limit->min);
+      Number(limit->max);
+      Number(limit->flag);
+    }
+  }
+
+ private:
+  void Number(int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    out_.push_back(static_cast<char16_t>(bits & 0xffff));
+    out_.push_back(static_cast<char16_t>(bits >> 16));
+  }
+  void Text(const CDB_WCHAR* text) {
+    const std::u16string_view view = text ? text : u"";
+    Number(static_cast<int32_t>(view.size()));
+    out_.append(view);
+  }
+  void Reasons(const CDB_ReasonRecord* reason) {
+    for (; reason; reason = reason->next) {
+      Number(1);
+      Number(reason->active != 0);
+      for (const CDB_ConditionRecord* condition = reason->conditions; condition;
+           condition = condition->next) {
+        Number(1);
+        Text(condition->name);
+        Text(condition->op);
+        Text(condition->value);
+      }
+      Number(0);
+    }
+    Number(0);
+  }
+
+  std::u16string& out_;
+};
+
 }  // namespace
 
 std::unique_ptr<Session> Session::Create(const Api& api, const Arguments& arguments) {
@@ -131,6 +218,20 @@ std::optional<ItemView> Session::Item(const std::string& name) const {
   ListGuard guard(api_, record);
   if (!record) return std::nullopt;
   return ItemOf(*record);
+}
+
+Session::ItemRead Session::ItemIfChanged(const std::string& name, std::u16string* bytes,
+                                         ItemView* view) const {
+  const std::u16string wide = Utf8ToUtf16(name);
+  CDB_ItemRecord* record = api_.GetItem(handle_, wide.c_str());
+  ListGuard guard(api_, record);
+  if (!record) return ItemRead::kMissing;
+  thread_local std::u16string fresh;
+  RecordBytes(&fresh).Item(*record);
+  if (fresh == *bytes) return ItemRead::kSame;
+  bytes->swap(fresh);
+  *view = ItemOf(*record);
+  return ItemRead::kChanged;
 }
 
 std::optional<StaticInfoView> Session::StaticInfo(const std::string& name) const {
@@ -205,6 +306,67 @@ Snapshot Session::Capture() const {
     }
   }
   return snapshot;
+}
+
+void LiveSnapshot::Capture(const Session& session) {
+  snapshot_ = Snapshot();
+  records_.clear();
+  snapshot_.model = session.ModelName();
+  for (Category category : kCategories) {
+    const std::vector<std::string>& names = snapshot_.names[category] = session.Names(category);
+    snapshot_.items.reserve(snapshot_.items.size() + names.size());
+    records_.reserve(records_.size() + names.size());
+    for (const std::string& name : names) {
+      ItemView view;
+      if (session.ItemIfChanged(name, &records_[name], &view) == Session::ItemRead::kChanged) {
+        snapshot_.items[name] = std::move(view);
+      }
+    }
+  }
+  captured_ = true;
+}
+
+LiveSnapshot::Difference LiveSnapshot::Refresh(const Session& session) {
+  Difference difference;
+  std::string model = session.ModelName();
+  std::map<Category, std::vector<std::string>> names;
+  for (Category category : kCategories) names[category] = session.Names(category);
+  if (!captured_ || model != snapshot_.model || names != snapshot_.names) {
+    difference.whole = true;
+    difference.before = std::move(snapshot_);
+    Capture(session);
+    difference.after = snapshot_;
+    return difference;
+  }
+  difference.before.model = difference.after.model = std::move(model);
+  for (const auto& [category, listed] : snapshot_.names) {
+    std::vector<std::string>& changed = difference.after.names[category];
+    for (const std::string& name : listed) {
+      std::u16string& bytes = records_[name];
+      ItemView view;
+      const Session::ItemRead read = session.ItemIfChanged(name, &bytes, &view);
+      const auto shown = snapshot_.items.find(name);
+      if (read == Session::ItemRead::kSame) continue;
+      if (read == Session::ItemRead::kMissing) {
+        // An item that no longer answers is left out, as a fresh capture leaves it out.
+        bytes.clear();
+        if (shown != snapshot_.items.end()) snapshot_.items.erase(shown);
+        continue;
+      }
+      if (shown != snapshot_.items.end()) {
+        // Records can differ where views do not (a null text and an empty one).
+        if (shown->second == view) continue;
+        difference.before.items.emplace(name, std::move(shown->second));
+        shown->second = view;
+      } else {
+        snapshot_.items.emplace(name, view);
+      }
+      changed.push_back(name);
+      difference.after.items.emplace(name, std::move(view));
+    }
+  }
+  difference.before.names = difference.after.names;
+  return difference;
 }
 
 bool Session::Set(const std::string& name, const std::string& value, int mode) {

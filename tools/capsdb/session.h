@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "library.h"
@@ -46,6 +47,10 @@ class Session {
   bool Knows(const std::string& name) const;
   // Every listed item's description; evaluates constraints first where values changed.
   Snapshot Capture() const;
+  // One item's record, made a view only when its bytes differ from *bytes, which then take the
+  // new ones. Comparing bytes costs far less than making and comparing views.
+  enum class ItemRead { kMissing, kSame, kChanged };
+  ItemRead ItemIfChanged(const std::string& name, std::u16string* bytes, ItemView* view) const;
 
   bool Set(const std::string& name, const std::string& value, int mode);
   void Reset(const std::string& name);
@@ -58,6 +63,35 @@ class Session {
 
   const Api& api_;
   CDB_HANDLE handle_;
+};
+
+// What a long-lived client keeps of an object between changes: the snapshot last read and the
+// record bytes it was made from. Reading again fetches every record but makes views only of
+// those that changed, which keeps a change in a model of thousands of items cheap.
+class LiveSnapshot {
+ public:
+  // The items a change touched, as they were and as they are, each listed under its category
+  // in the library's order; whole snapshots when the model or its item lists changed.
+  struct Difference {
+    bool whole = false;
+    Snapshot before;
+    Snapshot after;
+  };
+
+  // Reads every listed item.
+  void Capture(const Session& session);
+  // Reads every item again; the first refresh, or one that finds another model or other item
+  // lists, captures afresh.
+  Difference Refresh(const Session& session);
+  void Clear() { *this = LiveSnapshot(); }
+
+  bool captured() const { return captured_; }
+  const Snapshot& snapshot() const { return snapshot_; }
+
+ private:
+  bool captured_ = false;
+  Snapshot snapshot_;
+  std::unordered_map<std::string, std::u16string> records_;  // item name -> record bytes
 };
 
 }  // namespace capsdb::tool
