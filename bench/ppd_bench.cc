@@ -136,9 +136,9 @@ class LargestPpd {
       problem_ = error;
       return;
     }
-    std::printf("largest PPD of the corpus: %s (%d constraint sets, %zu items, %d choices)\n",
-                path_.c_str(), model_->constraint_sets, model_->options.size(),
-                model_->ChoiceCount());
+    // The path is left out: corpus paths carry makers' names, and these lines get pasted.
+    std::printf("largest PPD of the corpus: %d constraint sets, %zu items, %d choices\n",
+                model_->constraint_sets, model_->options.size(), model_->ChoiceCount());
   }
 
   std::string path_;
