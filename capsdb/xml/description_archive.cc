@@ -183,6 +183,11 @@ bool DescriptionArchive::Inflate(std::string* out) {
     out->append(chunk, length);
   }
   budget_.totalBytes -= out->size();
+  // minizip compares the CRC only once the recorded size has been read; a stream that ended
+  // before it is checked here, or damage behind a size that lies high would go unnoticed.
+  if (intact && out->size() < info.uncompressed_size) {
+    intact = libdeflate_crc32(0, out->data(), out->size()) == info.crc;
+  }
   return intact;
 }
 

@@ -273,7 +273,8 @@ TEST_F(DescriptionArchiveTest, CrcMismatchMakesTheEntryUnreadable) {
 }
 
 // What the entry yields is decided by its recorded size: a stream that runs on gives the
-// recorded bytes (checked against the CRC of those), one that ends early gives what it has.
+// recorded bytes (checked against the CRC of those), one that ends early gives what it has
+// when the CRC of that holds.
 TEST_F(DescriptionArchiveTest, TheRecordedSizeBoundsWhatAnEntryYields) {
   const std::string data = Pattern(3000);
   const std::string stream = StoredBlock(data, /*final_block=*/true);
@@ -290,6 +291,7 @@ TEST_F(DescriptionArchiveTest, TheRecordedSizeBoundsWhatAnEntryYields) {
       {"recorded low", 1000, Crc(data.substr(0, 1000)), true, data.substr(0, 1000)},
       {"recorded low, CRC of the whole", 1000, Crc(data), false, ""},
       {"recorded high", 5000, Crc(data), true, data},
+      {"recorded high, wrong CRC", 5000, Crc(data) ^ 1, false, ""},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
