@@ -75,13 +75,13 @@ bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;
   constrained_ = false;
   bool result = false;
-  for (const auto& constraint : constraints_) {
-    if (!constraint->Evaluate()) continue;
+  for (Constraint& constraint : constraints_) {
+    if (!constraint.Evaluate()) continue;
     // Later constraints are still evaluated so that their reasons stay current, but only the
     // first active one changes the item.
     if (!constrained_) {
-      if (constraint->HasFixValue()) result = ApplyFixValue(*constraint);
-      if (constraint->HasHidden()) hidden_ = constraint->HidesItem();
+      if (constraint.HasFixValue()) result = ApplyFixValue(constraint);
+      if (constraint.HasHidden()) hidden_ = constraint.HidesItem();
       constrained_ = true;
     }
   }
