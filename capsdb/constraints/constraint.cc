@@ -17,14 +17,17 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
 std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
 
 bool Constraint::Evaluate() {
-  active_ = true;
+  bool active = true;
   for (Condition& condition : conditions_) {
     if (!condition.Evaluate()) {
-      active_ = false;
+      active = false;
       break;
     }
   }
-  return active_;
+  // Stored only when it changes: most passes change nothing, and a pass that writes every
+  // constraint dirties every cache line it reads.
+  if (active != active_) active_ = active;
+  return active;
 }
 
 ConstraintReason Constraint::Reasons() const {

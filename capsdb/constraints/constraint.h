@@ -48,8 +48,8 @@ class Constraint {
  private:
   // What an evaluation reads comes first.
   std::vector<Condition> conditions_;
-  ItemValues* model_;
   bool active_ = false;
+  ItemValues* model_;
   OptionalText fixValue_;
   OptionalText hidden_;
 };

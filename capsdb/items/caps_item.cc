@@ -9,10 +9,10 @@ namespace capsdb {
 CapsItem::CapsItem() = default;
 
 CapsItem::CapsItem(ItemDefinition definition)
-    : priority_(definition.priority),
+    : constraints_(std::move(definition.constraints)),
+      priority_(definition.priority),
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
-      constraints_(std::move(definition.constraints)),
       name_(std::move(definition.name)),
       defaultExpression_(std::move(definition.defaultExpression)),
       dataInfo_(std::move(definition.dataInfo)),
