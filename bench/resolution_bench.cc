@@ -31,16 +31,15 @@ class Generator {
  public:
   explicit Generator(ItemTable* table) : table_(table) {}
 
-  std::unique_ptr<Constraint> When(const std::vector<std::u16string>& expressions,
-                                   OptionalText fixValue = {}, OptionalText hidden = {}) const {
+  Constraint When(const std::vector<std::u16string>& expressions, OptionalText fixValue = {},
+                  OptionalText hidden = {}) const {
     std::vector<std::unique_ptr<Condition>> conditions;
     for (const std::u16string& expression : expressions) {
       if (auto condition = Condition::Compile(expression, table_)) {
         conditions.push_back(std::move(condition));
       }
     }
-    return std::make_unique<Constraint>(std::move(fixValue), std::move(hidden),
-                                        std::move(conditions), table_);
+    return Constraint(std::move(fixValue), std::move(hidden), std::move(conditions), table_);
   }
 
   void AddAttribute(std::u16string name, std::u16string value) {

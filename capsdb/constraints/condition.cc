@@ -161,10 +161,12 @@ bool Condition::Compare(const std::u16string& text) const {
 }
 
 bool Condition::Evaluate() {
-  match_ = Match::kNone;
   try {
-    // Most references name one item: skip building a one-name list for them.
-    if (plainReference_) return EvaluatePlainReference();
+    // Most references name one item: skip building a one-name list for them. That path stores
+    // its match itself, and only when it changes.
+    if (plainReference_ && model_ != nullptr) return EvaluatePlainReference();
+    match_ = Match::kNone;
+    if (plainReference_) return EvaluateItem(reference_);
     if (itemList_ != ItemList::kNone && model_ != nullptr) return EvaluateItemList();
     for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
       const bool holds =
@@ -172,12 +174,12 @@ bool Condition::Evaluate() {
       if (holds) return true;
     }
   } catch (const CapsDBError&) {
+    match_ = Match::kNone;
   }
   return false;
 }
 
 bool Condition::EvaluatePlainReference() {
-  if (model_ == nullptr) return EvaluateItem(reference_);
   const uint64_t generation = model_->Generation();
   if (generation != boundGeneration_) {
     bound_ = model_->SourceOf(reference_);
@@ -186,7 +188,8 @@ bool Condition::EvaluatePlainReference() {
   const bool holds = bound_ != nullptr
                          ? (bound_->CurrentValueEquals(value_) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
-  if (holds) match_ = Match::kReference;
+  const Match match = holds ? Match::kReference : Match::kNone;
+  if (match_ != match) match_ = match;
   return holds;
 }
 

@@ -58,7 +58,7 @@ class Condition {
   enum class ItemList : uint8_t { kNone, kAllPages, kDocumentBody };
   struct BoundList;
 
-  // EvaluateItem for the reference itself, through the item bound to it.
+  // EvaluateItem for the reference itself, through the item bound to it; needs a model.
   bool EvaluatePlainReference();
   // Evaluate for an ItemList reference: the same reads and tests as expanding it, through items
   // bound once per model generation instead of names built and looked up on every evaluation.

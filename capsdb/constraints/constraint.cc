@@ -17,14 +17,17 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
 std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
 
 bool Constraint::Evaluate() {
-  active_ = true;
+  bool active = true;
   for (Condition& condition : conditions_) {
     if (!condition.Evaluate()) {
-      active_ = false;
+      active = false;
       break;
     }
   }
-  return active_;
+  // Stored only when it changes: most passes change nothing, and a pass that writes every
+  // constraint dirties every cache line it reads.
+  if (active != active_) active_ = active;
+  return active;
 }
 
 ConstraintReason Constraint::Reasons() const {
@@ -36,38 +39,38 @@ ConstraintReason Constraint::Reasons() const {
   return reasons;
 }
 
-bool AnyConstraintActive(const ConstraintList& constraints) {
+bool AnyConstraintActive(ConstraintList& constraints) {
   bool any = false;
-  for (const auto& constraint : constraints) {
-    if (constraint->Evaluate()) any = true;
+  for (Constraint& constraint : constraints) {
+    if (constraint.Evaluate()) any = true;
   }
   return any;
 }
 
 std::vector<ConstraintReason> ActiveReasons(const ConstraintList& constraints) {
   std::vector<ConstraintReason> reasons;
-  for (const auto& constraint : constraints) {
-    if (constraint->IsActive()) reasons.push_back(constraint->Reasons());
+  for (const Constraint& constraint : constraints) {
+    if (constraint.IsActive()) reasons.push_back(constraint.Reasons());
   }
   return reasons;
 }
 
 void WriteConstraints(SerialStream& stream, const ConstraintList& constraints) {
   stream.WriteU32(static_cast<uint32_t>(constraints.size()));
-  for (const auto& constraint : constraints) {
-    stream.WriteByte(constraint->fixValueText().IsPresent());
-    stream.WriteText(constraint->fixValueText().Value());
-    stream.WriteByte(constraint->hiddenText().IsPresent());
-    stream.WriteText(constraint->hiddenText().Value());
-    stream.WriteU32(static_cast<uint32_t>(constraint->conditions().size()));
-    for (const Condition& condition : constraint->conditions()) {
+  for (const Constraint& constraint : constraints) {
+    stream.WriteByte(constraint.fixValueText().IsPresent());
+    stream.WriteText(constraint.fixValueText().Value());
+    stream.WriteByte(constraint.hiddenText().IsPresent());
+    stream.WriteText(constraint.hiddenText().Value());
+    stream.WriteU32(static_cast<uint32_t>(constraint.conditions().size()));
+    for (const Condition& condition : constraint.conditions()) {
       stream.WriteText(condition.reference());
       stream.WriteText(condition.op());
       stream.WriteText(condition.value());
       stream.WriteText(condition.matchedName());
       stream.WriteText(condition.matchedValue());
     }
-    stream.WriteByte(constraint->IsActive());
+    stream.WriteByte(constraint.IsActive());
   }
 }
 
@@ -116,10 +119,8 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     }
     uint8_t active = 0;
     if (!stream.ReadByte(&active)) return false;
-    auto constraint = std::make_unique<Constraint>(std::move(fixValue), std::move(hidden),
-                                                   std::move(conditions), model);
-    constraint->setActive(active == 1);
-    out->push_back(std::move(constraint));
+    out->emplace_back(std::move(fixValue), std::move(hidden), std::move(conditions), model)
+        .setActive(active == 1);
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // Constraint: when all its conditions hold, it forces a fixed value and/or a hidden state on
 // the item that owns it (options and string limits only use its active state). It owns its
 // conditions, kept by value in one block so that evaluating them reads contiguous memory; the
-// model is a link used to expand value references.
+// model is a link used to expand value references. Lists keep constraints by value too, so a
+// pointer to one holds only until its list changes.
 #ifndef CAPSDB_CONSTRAINTS_CONSTRAINT_H_
 #define CAPSDB_CONSTRAINTS_CONSTRAINT_H_
 
@@ -22,6 +23,10 @@ class Constraint {
  public:
   Constraint(OptionalText fixValue, OptionalText hidden,
              std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model);
+  Constraint(Constraint&&) noexcept = default;
+  Constraint& operator=(Constraint&&) noexcept = default;
+  Constraint(const Constraint&) = delete;
+  Constraint& operator=(const Constraint&) = delete;
 
   bool HasFixValue() const { return fixValue_.IsPresent(); }
   // The first value the fixed value expands to, or empty.
@@ -43,16 +48,16 @@ class Constraint {
  private:
   // What an evaluation reads comes first.
   std::vector<Condition> conditions_;
-  ItemValues* model_;
   bool active_ = false;
+  ItemValues* model_;
   OptionalText fixValue_;
   OptionalText hidden_;
 };
 
-using ConstraintList = std::vector<std::unique_ptr<Constraint>>;
+using ConstraintList = std::vector<Constraint>;
 
 // Evaluates every constraint and answers whether at least one is active.
-bool AnyConstraintActive(const ConstraintList& constraints);
+bool AnyConstraintActive(ConstraintList& constraints);
 // The reasons of every active constraint, in order.
 std::vector<ConstraintReason> ActiveReasons(const ConstraintList& constraints);
 // A count followed by each constraint's cache record.

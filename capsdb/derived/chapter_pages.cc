@@ -25,8 +25,7 @@ ItemDefinition ChapterDefinition(const char16_t* name, bool hidden, ItemTable* m
   // Marks the item constrained while chapter pages are off; it forces nothing.
   std::vector<std::unique_ptr<Condition>> conditions;
   conditions.push_back(std::make_unique<Condition>(u"chapterpages", u"!=", u"on", model));
-  definition.constraints.push_back(
-      std::make_unique<Constraint>(OptionalText(), OptionalText(), std::move(conditions), model));
+  definition.constraints.emplace_back(OptionalText(), OptionalText(), std::move(conditions), model);
   return definition;
 }
 

@@ -81,8 +81,8 @@ std::unique_ptr<CapsItem> MakeWebImageMonitorButton(ItemTable* model) {
       std::make_unique<WebImageMonitorButton>(FeatureDefinition(u"btn_webimagemonitor", 800));
   std::vector<std::unique_ptr<Condition>> conditions;
   conditions.push_back(std::make_unique<Condition>(u"wimportname", u"==", u"", model));
-  button->mutableConstraints().push_back(
-      std::make_unique<Constraint>(OptionalText(), OptionalText(), std::move(conditions), model));
+  button->mutableConstraints().emplace_back(OptionalText(), OptionalText(), std::move(conditions),
+                                            model);
   return button;
 }
 

@@ -9,10 +9,10 @@ namespace capsdb {
 CapsItem::CapsItem() = default;
 
 CapsItem::CapsItem(ItemDefinition definition)
-    : priority_(definition.priority),
+    : constraints_(std::move(definition.constraints)),
+      priority_(definition.priority),
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
-      constraints_(std::move(definition.constraints)),
       name_(std::move(definition.name)),
       defaultExpression_(std::move(definition.defaultExpression)),
       dataInfo_(std::move(definition.dataInfo)),
@@ -75,13 +75,13 @@ bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;
   constrained_ = false;
   bool result = false;
-  for (const auto& constraint : constraints_) {
-    if (!constraint->Evaluate()) continue;
+  for (Constraint& constraint : constraints_) {
+    if (!constraint.Evaluate()) continue;
     // Later constraints are still evaluated so that their reasons stay current, but only the
     // first active one changes the item.
     if (!constrained_) {
-      if (constraint->HasFixValue()) result = ApplyFixValue(*constraint);
-      if (constraint->HasHidden()) hidden_ = constraint->HidesItem();
+      if (constraint.HasFixValue()) result = ApplyFixValue(constraint);
+      if (constraint.HasHidden()) hidden_ = constraint.HidesItem();
       constrained_ = true;
     }
   }

@@ -132,15 +132,16 @@ class CapsItem : public ValueSource {
   void setCurrentValueText(std::u16string value) { currentValue_ = std::move(value); }
   void setDefaultValueText(std::u16string value) { defaultValue_ = std::move(value); }
 
-  // What a resolution pass reads comes first, so that it shares the item's first cache lines.
+  // What a resolution pass reads comes first, so that it shares the item's first cache lines;
+  // the value first of all, since conditions of other items read it right after the vtable.
+  std::u16string currentValue_;
+  ConstraintList constraints_;
   int32_t priority_ = 0;
   bool constrained_ = false;
   bool hidden_ = false;
   bool ownHidden_ = false;
   bool pluginItem_ = false;
   std::unique_ptr<FeatureLock> lock_;
-  ConstraintList constraints_;
-  std::u16string currentValue_;
   std::u16string defaultValue_;
   std::u16string name_;
   std::u16string reservedText_;

@@ -57,11 +57,35 @@ PickOneOption* PickOneItem::FindCurrentOption() const {
   return FindOption(currentValue_);
 }
 
-const std::vector<PickOneOption*>& PickOneItem::EvaluatedOptions() {
+namespace {
+
+void EvaluateEach(Constraint* constraints, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) constraints[i].Evaluate();
+}
+
+}  // namespace
+
+const std::vector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions() {
   if (evaluatedStale_) {
     evaluated_.clear();
-    for (const auto& option : options_) {
-      if (option->HasConstraints()) evaluated_.push_back(option.get());
+    for (const auto& each : options_) {
+      PickOneOption* option = each.get();
+      if (!option->HasConstraints()) continue;
+      EvaluatedOption entry{option,  option->constraints_.data(),
+                            nullptr, static_cast<uint32_t>(option->constraints_.size()),
+                            0,       true};
+      if (option->IsCombination()) {
+        // Evaluating a combination option evaluates its own constraints, then its base's; a base
+        // that stands on another option is left to the option itself.
+        PickOneOption* base = static_cast<CombinationOption*>(option)->base();
+        if (base != nullptr && base->IsCombination()) {
+          entry.direct = false;
+        } else if (base != nullptr) {
+          entry.base = base->constraints_.data();
+          entry.baseCount = static_cast<uint32_t>(base->constraints_.size());
+        }
+      }
+      evaluated_.push_back(entry);
     }
     evaluated_.shrink_to_fit();
     evaluatedStale_ = false;
@@ -122,8 +146,14 @@ bool PickOneItem::Reevaluate() {
     }
   }
   // Options without constraints have no state to bring up to date.
-  for (PickOneOption* option : EvaluatedOptions()) {
-    if (option != checked) option->IsDisabled();
+  for (const EvaluatedOption& entry : EvaluatedOptions()) {
+    if (entry.option == checked) continue;
+    if (!entry.direct) {
+      entry.option->IsDisabled();
+      continue;
+    }
+    EvaluateEach(entry.own, entry.ownCount);
+    EvaluateEach(entry.base, entry.baseCount);
   }
   return result;
 }

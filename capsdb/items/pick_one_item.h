@@ -1,7 +1,7 @@
 // PickOneItem: a feature whose value is the name of one of its options. It owns its options;
 // the current option points into them (or is null when the value names no option). A pass only
-// visits the options that have constraints to evaluate, listed again whenever an option tells
-// the item its constraints or base changed.
+// evaluates the options that have constraints, through a list of their constraint blocks that is
+// made again whenever an option tells the item its constraints or base changed.
 #ifndef CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 #define CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 
@@ -58,10 +58,22 @@ class PickOneItem : public CapsItem {
   friend class PickOneOption;
 
   PickOneItem() = default;
+  // An option whose state a pass must evaluate, with the blocks of constraints that evaluating
+  // it evaluates (its own, then its base's), so that a pass reads those blocks without visiting
+  // the option objects. Valid until an option reports a change through OptionsChanged.
+  struct EvaluatedOption {
+    PickOneOption* option;
+    Constraint* own;
+    Constraint* base;
+    uint32_t ownCount;
+    uint32_t baseCount;
+    bool direct;  // false: evaluate through option->IsDisabled()
+  };
+
   // Called by an owned option whose constraints or base may have changed.
   void OptionsChanged() { evaluatedStale_ = true; }
   // The options whose state a pass must evaluate, in option order.
-  const std::vector<PickOneOption*>& EvaluatedOptions();
+  const std::vector<EvaluatedOption>& EvaluatedOptions();
   // FindOption(currentValue_), answered from the current option when it is that option.
   PickOneOption* FindCurrentOption() const;
   // Reevaluate's validated selection of the current value, right after the item's constraints
@@ -75,7 +87,7 @@ class PickOneItem : public CapsItem {
   // What a pass reads comes first; the options themselves are only visited when listed here.
   PickOneOption* currentOption_ = nullptr;
   bool evaluatedStale_ = true;
-  std::vector<PickOneOption*> evaluated_;
+  std::vector<EvaluatedOption> evaluated_;
   std::vector<std::unique_ptr<PickOneOption>> options_;
   std::unordered_map<std::u16string, PickOneOption*> optionsByName_;  // empty while few
 };

@@ -13,7 +13,7 @@ struct StringLimit {
   ConstraintList constraints;
 
   // Evaluates every constraint of the limit; true when any is active (the limit is out of force).
-  bool AnyConstraintActive() const { return capsdb::AnyConstraintActive(constraints); }
+  bool AnyConstraintActive() { return capsdb::AnyConstraintActive(constraints); }
 };
 
 class StringItem : public CapsItem {

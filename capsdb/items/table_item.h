@@ -13,7 +13,7 @@ struct TableLimit {
   TableLimitInfo info;
   ConstraintList constraints;
 
-  bool IsDisabled() const { return AnyConstraintActive(constraints); }
+  bool IsDisabled() { return AnyConstraintActive(constraints); }
   bool Admits(size_t rows) const {
     return static_cast<int64_t>(rows) >= info.min && static_cast<int64_t>(rows) <= info.max;
   }

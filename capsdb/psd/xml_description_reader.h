@@ -236,17 +236,16 @@ class XmlDescriptionReader {
     ConstraintList constraints;
     size_t k = 1;
     for (const auto& element : source_.Records(source_.Children(base, u"constraint"))) {
-      constraints.push_back(std::make_unique<Constraint>(
-          element.Attribute(u"fixvalue"), element.Attribute(u"hidden"),
-          ReadConditions(source_.NthChildren(base, u"constraint", k++)), table_));
+      constraints.emplace_back(element.Attribute(u"fixvalue"), element.Attribute(u"hidden"),
+                               ReadConditions(source_.NthChildren(base, u"constraint", k++)),
+                               table_);
     }
     if (itemName == u"transparency_mediatype") {
       // A combination media type stands for transparencies only while its base is one.
       std::vector<std::unique_ptr<Condition>> conditions;
       conditions.push_back(std::make_unique<Condition>(
           u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=", u"transparency", table_));
-      constraints.push_back(std::make_unique<Constraint>(OptionalText(u""), OptionalText(u""),
-                                                         std::move(conditions), table_));
+      constraints.emplace_back(OptionalText(u""), OptionalText(u""), std::move(conditions), table_);
     }
     return constraints;
   }
@@ -323,12 +322,12 @@ class XmlDescriptionReader {
              k <= count; ++k) {
           const NodeSet constraint = source_.NthChildren(support, u"constraint", k);
           if (!TestsDeviceOptionsOnly(constraint)) continue;
-          constraints.push_back(std::make_unique<Constraint>(OptionalText(u"off"), OptionalText(),
-                                                             ReadConditions(constraint), table_));
+          constraints.emplace_back(OptionalText(u"off"), OptionalText(), ReadConditions(constraint),
+                                   table_);
         }
       }
-      constraints.push_back(std::make_unique<Constraint>(
-          OptionalText(u"on"), OptionalText(), std::vector<std::unique_ptr<Condition>>(), table_));
+      constraints.emplace_back(OptionalText(u"on"), OptionalText(),
+                               std::vector<std::unique_ptr<Condition>>(), table_);
     }
     options.push_back(std::make_unique<PickOneOption>(u"off"));
     table_->add(MakeSynthesizedPickOne(name, defaultValue, 200, std::move(options),
@@ -378,11 +377,11 @@ class XmlDescriptionReader {
         std::vector<std::unique_ptr<Condition>> conditions;
         conditions.push_back(
             std::make_unique<Condition>(record.itemName, u"==", record.optionName, table_));
-        constraints.push_back(std::make_unique<Constraint>(
-            OptionalText(record.value), OptionalText(), std::move(conditions), table_));
+        constraints.emplace_back(OptionalText(record.value), OptionalText(), std::move(conditions),
+                                 table_);
       }
-      constraints.push_back(std::make_unique<Constraint>(
-          OptionalText(u"0"), OptionalText(), std::vector<std::unique_ptr<Condition>>(), table_));
+      constraints.emplace_back(OptionalText(u"0"), OptionalText(),
+                               std::vector<std::unique_ptr<Condition>>(), table_);
       auto item = description::MakeSynthesizedPickOne(name, u"0", 600, std::move(options),
                                                       std::move(constraints));
       item->SetDataInfo({DataInfo{0, -1, u"short", 1}});

@@ -16,12 +16,12 @@ using testing::Utf8;
 
 TEST(ConstraintEvaluate, WithoutConditionsIsAlwaysActiveWithAnEmptyReasonList) {
   ModelBuilder model;
-  std::unique_ptr<Constraint> constraint = model.When({});
-  EXPECT_FALSE(constraint->IsActive());
-  EXPECT_FALSE(constraint->Reasons().active);
-  EXPECT_TRUE(constraint->Evaluate());
-  EXPECT_TRUE(constraint->IsActive());
-  ConstraintReason reasons = constraint->Reasons();
+  Constraint constraint = model.When({});
+  EXPECT_FALSE(constraint.IsActive());
+  EXPECT_FALSE(constraint.Reasons().active);
+  EXPECT_TRUE(constraint.Evaluate());
+  EXPECT_TRUE(constraint.IsActive());
+  ConstraintReason reasons = constraint.Reasons();
   EXPECT_TRUE(reasons.active);
   EXPECT_TRUE(reasons.conditions.empty());
 }
@@ -30,9 +30,9 @@ TEST(ConstraintEvaluate, ActiveWhenEveryConditionHoldsWithTheirReasonsInOrder) {
   ModelBuilder model;
   AttributeItem* duplex = model.AddAttribute(u"duplex", u"on");
   model.AddAttribute(u"staple", u"off");
-  std::unique_ptr<Constraint> constraint = model.When({u"duplex == on", u"staple != on"});
-  ASSERT_TRUE(constraint->Evaluate());
-  ConstraintReason reasons = constraint->Reasons();
+  Constraint constraint = model.When({u"duplex == on", u"staple != on"});
+  ASSERT_TRUE(constraint.Evaluate());
+  ConstraintReason reasons = constraint.Reasons();
   ASSERT_EQ(reasons.conditions.size(), 2u);
   EXPECT_EQ(reasons.conditions[0].name, u"duplex");
   EXPECT_EQ(reasons.conditions[0].op, u"==");
@@ -41,9 +41,9 @@ TEST(ConstraintEvaluate, ActiveWhenEveryConditionHoldsWithTheirReasonsInOrder) {
   EXPECT_EQ(reasons.conditions[1].op, u"!=");
 
   duplex->SetCurrentValue(u"off", kSetForced);
-  EXPECT_FALSE(constraint->Evaluate());
-  EXPECT_FALSE(constraint->IsActive());
-  reasons = constraint->Reasons();
+  EXPECT_FALSE(constraint.Evaluate());
+  EXPECT_FALSE(constraint.IsActive());
+  reasons = constraint.Reasons();
   EXPECT_FALSE(reasons.active);
   EXPECT_TRUE(reasons.conditions.empty());
 }
@@ -52,13 +52,13 @@ TEST(ConstraintEvaluate, StopsAtTheFirstConditionThatFails) {
   ModelBuilder model;
   AttributeItem* first = model.AddAttribute(u"first", u"on");
   model.AddAttribute(u"second", u"on");
-  std::unique_ptr<Constraint> constraint = model.When({u"first == on", u"second == on"});
-  ASSERT_TRUE(constraint->Evaluate());
+  Constraint constraint = model.When({u"first == on", u"second == on"});
+  ASSERT_TRUE(constraint.Evaluate());
   first->SetCurrentValue(u"off", kSetForced);
-  ASSERT_FALSE(constraint->Evaluate());
+  ASSERT_FALSE(constraint.Evaluate());
   // The second condition was not evaluated again, so it still reports its earlier match.
-  EXPECT_EQ(constraint->conditions()[0].matchedName(), u"");
-  EXPECT_EQ(constraint->conditions()[1].matchedName(), u"second");
+  EXPECT_EQ(constraint.conditions()[0].matchedName(), u"");
+  EXPECT_EQ(constraint.conditions()[1].matchedName(), u"second");
 }
 
 TEST(ConstraintFixValue, ExpandsAsAValueReference) {
@@ -79,11 +79,11 @@ TEST(ConstraintFixValue, ExpandsAsAValueReference) {
   ScopedMeasurement metric(Measurement::kMetric);
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.fixValue));
-    std::unique_ptr<Constraint> constraint = model.When({}, OptionalText(c.fixValue));
-    EXPECT_TRUE(constraint->HasFixValue());
-    EXPECT_EQ(constraint->FixValue(), c.expanded);
+    Constraint constraint = model.When({}, OptionalText(c.fixValue));
+    EXPECT_TRUE(constraint.HasFixValue());
+    EXPECT_EQ(constraint.FixValue(), c.expanded);
   }
-  EXPECT_FALSE(model.When({})->HasFixValue());
+  EXPECT_FALSE(model.When({}).HasFixValue());
 }
 
 TEST(ConstraintHidden, OnlyYesHides) {
@@ -92,11 +92,11 @@ TEST(ConstraintHidden, OnlyYesHides) {
       {u"yes", true}, {u"Yes", false}, {u"no", false}, {u"true", false}, {u"", false}};
   for (const auto& [text, hides] : cases) {
     SCOPED_TRACE(Utf8(text));
-    std::unique_ptr<Constraint> constraint = model.When({}, {}, OptionalText(text));
-    EXPECT_TRUE(constraint->HasHidden());
-    EXPECT_EQ(constraint->HidesItem(), hides);
+    Constraint constraint = model.When({}, {}, OptionalText(text));
+    EXPECT_TRUE(constraint.HasHidden());
+    EXPECT_EQ(constraint.HidesItem(), hides);
   }
-  EXPECT_FALSE(model.When({})->HasHidden());
+  EXPECT_FALSE(model.When({}).HasHidden());
 }
 
 // An item with three constraints that switch on items "c1".."c3".
@@ -116,8 +116,10 @@ struct ThreeConstraints {
     item = model.Add(std::make_unique<AttributeItem>(std::move(definition)));
     const char16_t* expressions[] = {u"c1 == on", u"c2 == on", u"c3 == on"};
     for (int i = 0; i < 3; ++i) {
-      constraints[i] = Constrain(model, item, {expressions[i]}, fixValues[i], hidden[i]);
+      Constrain(model, item, {expressions[i]}, fixValues[i], hidden[i]);
     }
+    // Taken once the list is complete: each append may move the constraints before it.
+    for (int i = 0; i < 3; ++i) constraints[i] = &item->mutableConstraints()[i];
   }
   void Switch(const char* pattern) {
     for (int i = 0; i < 3; ++i) switches[i]->SetCurrentValue(pattern[i] == '1' ? u"on" : u"off", 0);
@@ -209,13 +211,13 @@ TEST(ApplyConstraints, FixedOffWhenOnOtherwiseUnconditionallyOn) {
   table->reevaluate();
   EXPECT_EQ(item->CurrentValue(), u"off");
   EXPECT_EQ(item->currentOption()->name(), u"off");
-  EXPECT_TRUE(item->mutableConstraints()[1]->IsActive());
+  EXPECT_TRUE(item->mutableConstraints()[1].IsActive());
 
   x->SetCurrentValue(u"off", kSetForced);
   table->reevaluate();
   EXPECT_EQ(item->CurrentValue(), u"on");
   EXPECT_EQ(item->currentOption()->name(), u"on");
-  EXPECT_FALSE(item->mutableConstraints()[0]->IsActive());
+  EXPECT_FALSE(item->mutableConstraints()[0].IsActive());
 }
 
 TEST(ApplyConstraints, FixValueReferenceTakesTheReferencedItemsValue) {

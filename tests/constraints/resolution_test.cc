@@ -199,13 +199,13 @@ TEST(PickOneReevaluate, EveryOptionsConstraintStateIsCurrentAfterwards) {
     if (constrained) Constrain(fixture.model, fixture.tray, {}, {}, OptionalText(u"no"));
     fixture.Resolve();
     for (PickOneOption* option : fixture.tray->Options()) {
-      EXPECT_FALSE(option->constraints()[0]->IsActive()) << Utf8(option->name());
+      EXPECT_FALSE(option->constraints()[0].IsActive()) << Utf8(option->name());
     }
     fixture.Disable({u"tray3", u"manual"});
     fixture.Resolve();
     for (PickOneOption* option : fixture.tray->Options()) {
       const bool disabled = option->name() == u"tray3" || option->name() == u"manual";
-      EXPECT_EQ(option->constraints()[0]->IsActive(), disabled) << Utf8(option->name());
+      EXPECT_EQ(option->constraints()[0].IsActive(), disabled) << Utf8(option->name());
     }
     ItemDescription description = fixture.tray->Describe();
     const auto& options = std::get<std::vector<OptionDescription>>(description.typeData);

@@ -271,8 +271,8 @@ TEST_F(CacheFixture, TableItemsSurviveTheRoundTrip) {
   std::vector<std::unique_ptr<TableLimit>> limits;
   limits.push_back(std::make_unique<TableLimit>());
   limits.back()->info = TableLimitInfo{0, 4, u"rows:", true};
-  limits.back()->constraints.push_back(std::make_unique<Constraint>(
-      OptionalText(u"x"), OptionalText(), std::vector<std::unique_ptr<Condition>>{}, &table));
+  limits.back()->constraints.emplace_back(OptionalText(u"x"), OptionalText(),
+                                          std::vector<std::unique_ptr<Condition>>{}, &table);
   limits.push_back(std::make_unique<TableLimit>());
   limits.back()->info = TableLimitInfo{1, 9, u"", false};
   table.add(std::make_unique<TableItem>(
@@ -285,7 +285,7 @@ TEST_F(CacheFixture, TableItemsSurviveTheRoundTrip) {
   ASSERT_NE(chapters, nullptr);
   EXPECT_EQ(chapters->columns(), (std::vector<std::u16string>{u"page", u"tray"}));
   ASSERT_EQ(chapters->limits().size(), 2u);
-  EXPECT_EQ(chapters->limits()[0]->constraints.front()->model(), &restored);
+  EXPECT_EQ(chapters->limits()[0]->constraints.front().model(), &restored);
   EXPECT_EQ(BuildCacheImage(u"M", u"model.psd", EntryHash(), false, restored), image);
 }
 

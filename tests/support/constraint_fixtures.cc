@@ -6,9 +6,9 @@ namespace capsdb::testing {
 
 namespace {
 
-Constraint* Append(ConstraintList& list, std::unique_ptr<Constraint> constraint) {
+Constraint* Append(ConstraintList& list, Constraint constraint) {
   list.push_back(std::move(constraint));
-  return list.back().get();
+  return &list.back();
 }
 
 }  // namespace

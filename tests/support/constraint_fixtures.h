@@ -17,7 +17,8 @@ namespace capsdb::testing {
 
 using Expressions = std::vector<std::u16string>;
 
-// Appends a constraint to the item and returns it.
+// Each appends a constraint and returns it; the pointer holds until that list changes again.
+// Appends a constraint to the item.
 Constraint* Constrain(const ModelBuilder& model, CapsItem* item, const Expressions& expressions,
                       OptionalText fixValue = {}, OptionalText hidden = {});
 // The option is disabled while every expression holds.

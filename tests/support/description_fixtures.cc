@@ -118,8 +118,8 @@ std::string Number(int32_t value) { return std::to_string(value); }
 
 void AppendConstraints(const ConstraintList& constraints, const ItemTable* table,
                        const std::string& indent, std::ostringstream& out) {
-  for (const auto& constraint : constraints) {
-    out << indent << "constraint " << DumpConstraint(*constraint, table) << "\n";
+  for (const Constraint& constraint : constraints) {
+    out << indent << "constraint " << DumpConstraint(constraint, table) << "\n";
   }
 }
 
@@ -146,7 +146,8 @@ std::string DumpConstraint(const Constraint& constraint, const ItemTable* table)
 std::vector<std::string> DumpConstraints(const ConstraintList& constraints,
                                          const ItemTable* table) {
   std::vector<std::string> lines;
-  for (const auto& constraint : constraints) lines.push_back(DumpConstraint(*constraint, table));
+  for (const Constraint& constraint : constraints)
+    lines.push_back(DumpConstraint(constraint, table));
   return lines;
 }
 

@@ -52,8 +52,8 @@ StringLimitInfo Limit(int32_t minLength, int32_t maxLength, std::u16string chart
 
 ModelBuilder::ModelBuilder() : table_(std::make_unique<ItemTable>()) {}
 
-std::unique_ptr<Constraint> ModelBuilder::When(const std::vector<std::u16string>& expressions,
-                                               OptionalText fixValue, OptionalText hidden) const {
+Constraint ModelBuilder::When(const std::vector<std::u16string>& expressions, OptionalText fixValue,
+                              OptionalText hidden) const {
   std::vector<std::unique_ptr<Condition>> conditions;
   for (const std::u16string& expression : expressions) {
     // Like the reader: an expression that does not compile is left out.
@@ -61,8 +61,7 @@ std::unique_ptr<Constraint> ModelBuilder::When(const std::vector<std::u16string>
       conditions.push_back(std::move(condition));
     }
   }
-  return std::make_unique<Constraint>(std::move(fixValue), std::move(hidden), std::move(conditions),
-                                      table_.get());
+  return Constraint(std::move(fixValue), std::move(hidden), std::move(conditions), table_.get());
 }
 
 AttributeItem* ModelBuilder::AddAttribute(std::u16string name, std::u16string value,

@@ -70,8 +70,8 @@ class ModelBuilder {
 
   // A constraint active when every expression holds ("item == value"); no expressions make it
   // unconditional.
-  std::unique_ptr<Constraint> When(const std::vector<std::u16string>& expressions,
-                                   OptionalText fixValue = {}, OptionalText hidden = {}) const;
+  Constraint When(const std::vector<std::u16string>& expressions, OptionalText fixValue = {},
+                  OptionalText hidden = {}) const;
 
   AttributeItem* AddAttribute(std::u16string name, std::u16string value, int32_t priority = -1,
                               std::u16string category = u"attribute");
