@@ -89,8 +89,13 @@ void IndexedSource::NameIndex::Build(const NodeSet& elements, std::deque<std::st
 
 void IndexedSource::NameIndex::AppendNamed(std::string_view utf8Name, NodeSet* out) const {
   if (!sorted_) {
+    // Sibling names tend to share a length and a stem ("tray1", "tray2"): the last byte tells
+    // most of them apart before the whole text is compared.
     for (const auto& [name, element] : entries_) {
-      if (name == utf8Name) out->push_back(element);
+      if (name.size() == utf8Name.size() && (name.empty() || name.back() == utf8Name.back()) &&
+          name == utf8Name) {
+        out->push_back(element);
+      }
     }
     return;
   }
