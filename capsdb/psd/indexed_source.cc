@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capsdb/base/limits.h"
+#include "capsdb/base/platform.h"
 #include "capsdb/xml/xpath_literal.h"
 
 namespace capsdb {
@@ -15,12 +16,7 @@ bool Selectable(const std::u16string& value) { return IsQuotableInXPath(value); 
 
 // The number of children walked.
 size_t AppendChildren(XmlElement parent, std::u16string_view element, IndexedSource::NodeSet* out) {
-  size_t walked = 0;
-  for (XmlElement child = parent.FirstChildElement(); child; child = child.NextSiblingElement()) {
-    ++walked;
-    if (child.IsNamed(element)) out->push_back(child);
-  }
-  return walked;
+  return parent.AppendChildrenNamed(element, out);
 }
 
 size_t CountElements(const XmlDocument* document) {
@@ -61,20 +57,66 @@ IndexedSource::IndexedSource(const XmlDocument& model, const XmlDocument* inner,
       }
     }
   }
-  IndexByName(modelItems_, &modelIndex_);
+  modelIndex_.Build(modelItems_, &spilled_);
   if (inner) {
     XmlElement innerRoot = inner->Root();
     if (innerRoot && innerRoot.IsNamed(u"innerpsd"))
       AppendChildren(innerRoot, u"item", &innerItems_);
   }
-  IndexByName(innerItems_, &innerIndex_);
+  innerIndex_.Build(innerItems_, &spilled_);
 }
 
-void IndexedSource::IndexByName(const NodeSet& items, Index* index) {
-  for (const XmlElement& item : items) {
-    const OptionalText name = item.SelectableAttribute(u"name");
-    if (name.IsPresent()) (*index)[name.Value()].push_back(item);
+void IndexedSource::NameIndex::Build(const NodeSet& elements, std::deque<std::string>* spilled) {
+  entries_.clear();
+  entries_.reserve(elements.size());
+  std::string storage;
+  for (const XmlElement& element : elements) {
+    std::optional<std::string_view> name = element.SelectableAttributeBytes(u"name", &storage);
+    if (!name) continue;
+    if (name->data() == storage.data()) {
+      name = spilled->emplace_back(std::move(storage));
+      storage = std::string();
+    }
+    entries_.emplace_back(*name, element);
   }
+  // A few entries are scanned in document order; many are sorted once for binary search.
+  sorted_ = entries_.size() > kScannedEntries;
+  if (sorted_) {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+}
+
+void IndexedSource::NameIndex::AppendNamed(std::string_view utf8Name, NodeSet* out) const {
+  if (!sorted_) {
+    // Sibling names tend to share a length and a stem ("tray1", "tray2"): the last byte tells
+    // most of them apart before the whole text is compared.
+    for (const auto& [name, element] : entries_) {
+      if (name.size() == utf8Name.size() && (name.empty() || name.back() == utf8Name.back()) &&
+          name == utf8Name) {
+        out->push_back(element);
+      }
+    }
+    return;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), utf8Name,
+                             [](const std::pair<std::string_view, XmlElement>& entry,
+                                std::string_view name) { return entry.first < name; });
+  for (; it != entries_.end() && it->first == utf8Name; ++it) out->push_back(it->second);
+}
+
+bool IndexedSource::LookupKey(const std::u16string& name) const {
+  lookupKey_.resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] >= 0x80) {
+      // Document text is well-formed UTF-8, whose UTF-16 form converts back to the same bytes;
+      // a name that does not survive the round trip (a lone surrogate) equals no such text.
+      lookupKey_ = platform::Utf8FromUtf16(name);
+      return platform::Utf16FromUtf8(lookupKey_) == name;
+    }
+    lookupKey_[i] = static_cast<char>(name[i]);
+  }
+  return true;
 }
 
 IndexedSource::NodeSet IndexedSource::Charged(NodeSet set, size_t visited) const {
@@ -83,14 +125,15 @@ IndexedSource::NodeSet IndexedSource::Charged(NodeSet set, size_t visited) const
   return set;
 }
 
-const IndexedSource::ChildIndex& IndexedSource::ChildrenOf(XmlElement parent,
-                                                           std::u16string_view element) const {
-  auto [it, added] = childIndexes_.try_emplace({parent.Identity(), std::u16string(element)});
-  ChildIndex& index = it->second;
-  if (added) {
-    AppendChildren(parent, element, &index.ordered);
-    IndexByName(index.ordered, &index.byName);
+IndexedSource::ChildIndex& IndexedSource::ChildrenOf(XmlElement parent,
+                                                     std::u16string_view element) const {
+  std::vector<ChildIndex>& indexes = childIndexes_[parent.Identity()];
+  for (ChildIndex& index : indexes) {
+    if (index.element == element) return index;
   }
+  ChildIndex& index = indexes.emplace_back();
+  index.element = std::u16string(element);
+  AppendChildren(parent, element, &index.ordered);
   return index;
 }
 
@@ -99,15 +142,17 @@ OptionalText IndexedSource::PsdVersion() const {
 }
 
 IndexedSource::NodeSet IndexedSource::ModelItemsNamed(const std::u16string& name) const {
-  if (!Selectable(name)) return {};
-  auto it = modelIndex_.find(name);
-  return it == modelIndex_.end() ? NodeSet() : Charged(it->second);
+  if (!Selectable(name) || !LookupKey(name)) return {};
+  NodeSet items;
+  modelIndex_.AppendNamed(lookupKey_, &items);
+  return items.empty() ? items : Charged(std::move(items));
 }
 
 IndexedSource::NodeSet IndexedSource::InnerItemsNamed(const std::u16string& name) const {
-  if (!Selectable(name)) return {};
-  auto it = innerIndex_.find(name);
-  return it == innerIndex_.end() ? NodeSet() : Charged(it->second);
+  if (!Selectable(name) || !LookupKey(name)) return {};
+  NodeSet items;
+  innerIndex_.AppendNamed(lookupKey_, &items);
+  return items.empty() ? items : Charged(std::move(items));
 }
 
 IndexedSource::NodeSet IndexedSource::Children(const NodeSet& set,
@@ -122,10 +167,14 @@ IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16
                                                     const std::u16string& name) const {
   NodeSet children;
   if (!Selectable(name)) return children;
+  const bool known = LookupKey(name);
   for (const XmlElement& parent : set) {
-    const Index& byName = ChildrenOf(parent, element).byName;
-    auto it = byName.find(name);
-    if (it != byName.end()) children.insert(children.end(), it->second.begin(), it->second.end());
+    ChildIndex& index = ChildrenOf(parent, element);
+    if (!index.named) {
+      index.byName.Build(index.ordered, &spilled_);
+      index.named = true;
+    }
+    if (known) index.byName.AppendNamed(lookupKey_, &children);
   }
   return Charged(std::move(children), set.size());
 }

@@ -8,9 +8,10 @@
 #ifndef CAPSDB_PSD_INDEXED_SOURCE_H_
 #define CAPSDB_PSD_INDEXED_SOURCE_H_
 
-#include <map>
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,25 +50,46 @@ class IndexedSource {
   NodeSet NthChildren(const NodeSet& set, std::u16string_view element, size_t k) const;
 
  private:
-  using Index = std::unordered_map<std::u16string, NodeSet>;
-  // The children of one element that have one element name: in order, and by name attribute.
+  // Elements by the value of their name attribute as [@name='V'] sees it. Values are UTF-8
+  // views into the documents (or into spilled_), so building allocates one table, not a string
+  // per element; elements of one name come out in document order.
+  class NameIndex {
+   public:
+    void Build(const NodeSet& elements, std::deque<std::string>* spilled);
+    // Appends the elements named utf8Name.
+    void AppendNamed(std::string_view utf8Name, NodeSet* out) const;
+
+   private:
+    static constexpr size_t kScannedEntries = 16;
+    // In document order, or sorted by name (stably) when there are more than kScannedEntries.
+    std::vector<std::pair<std::string_view, XmlElement>> entries_;
+    bool sorted_ = false;
+  };
+  // The children of one element that have one element name: in order, and by name attribute
+  // once a lookup by name asks for it.
   struct ChildIndex {
+    std::u16string element;
     NodeSet ordered;
-    Index byName;
+    NameIndex byName;
+    bool named = false;
   };
 
-  static void IndexByName(const NodeSet& items, Index* index);
-  const ChildIndex& ChildrenOf(XmlElement parent, std::u16string_view element) const;
+  ChildIndex& ChildrenOf(XmlElement parent, std::u16string_view element) const;
+  // The UTF-8 form of a name to look up, in lookupKey_; false when no document text can equal it.
+  bool LookupKey(const std::u16string& name) const;
   // Counts the set and the elements visited to make it against the budget; throws
   // SelectionBudgetExceeded once it is spent.
   NodeSet Charged(NodeSet set, size_t visited = 0) const;
 
   XmlElement modelRoot_;
   NodeSet modelItems_;
-  Index modelIndex_;
+  NameIndex modelIndex_;
   NodeSet innerItems_;
-  Index innerIndex_;
-  mutable std::map<std::pair<const void*, std::u16string>, ChildIndex> childIndexes_;
+  NameIndex innerIndex_;
+  // Keyed by the parent element; a parent has a handful of child element names at most.
+  mutable std::unordered_map<const void*, std::vector<ChildIndex>> childIndexes_;
+  mutable std::deque<std::string> spilled_;
+  mutable std::string lookupKey_;
   size_t budget_ = 0;
   mutable size_t selected_ = 0;
 };

@@ -347,10 +347,11 @@ class XmlDescriptionReader {
     }
   }
 
+  // Points into the table's items, which stay in place while the attribute items are added.
   struct AttributeRecord {
-    std::u16string value;
-    std::u16string itemName;
-    std::u16string optionName;
+    const std::u16string* value;
+    const std::u16string* itemName;
+    const std::u16string* optionName;
   };
 
   void AddOptionAttributeItems() {
@@ -361,7 +362,7 @@ class XmlDescriptionReader {
       if (!pickOne) continue;
       for (PickOneOption* option : pickOne->Options()) {
         for (const auto& [name, value] : option->attributes()) {
-          groups[name].push_back(AttributeRecord{value, item->Name(), option->name()});
+          groups[name].push_back(AttributeRecord{&value, &item->Name(), &option->name()});
         }
       }
     }
@@ -371,13 +372,13 @@ class XmlDescriptionReader {
       ConstraintList constraints;
       int32_t position = 0;
       for (const AttributeRecord& record : records) {
-        auto option = std::make_unique<PickOneOption>(record.value);
+        auto option = std::make_unique<PickOneOption>(*record.value);
         option->dataValues().push_back(capsdb::DataValue{0, ToDecimal(position++)});
         options.push_back(std::move(option));
         std::vector<std::unique_ptr<Condition>> conditions;
         conditions.push_back(
-            std::make_unique<Condition>(record.itemName, u"==", record.optionName, table_));
-        constraints.emplace_back(OptionalText(record.value), OptionalText(), std::move(conditions),
+            std::make_unique<Condition>(*record.itemName, u"==", *record.optionName, table_));
+        constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
                                  table_);
       }
       constraints.emplace_back(OptionalText(u"0"), OptionalText(),

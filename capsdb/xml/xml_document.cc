@@ -86,13 +86,17 @@ struct XmlCharDeleter {
 };
 using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
 
+// Straight into the final string: one allocation, and ASCII (the usual case) copied unit by
+// unit without a decoder.
 std::u16string FromXml(const xmlChar* text) {
   if (text == nullptr) return std::u16string();
-  std::u16string ascii;
-  for (const xmlChar* p = text; *p != 0; ++p) {
-    if (*p >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
-    ascii.push_back(static_cast<char16_t>(*p));
+  size_t length = 0;
+  while (text[length] != 0) {
+    if (text[length] >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
+    ++length;
   }
+  std::u16string ascii(length, u'\0');
+  for (size_t i = 0; i < length; ++i) ascii[i] = static_cast<char16_t>(text[i]);
   return ascii;
 }
 
@@ -221,13 +225,24 @@ unsigned AttributeHash(const xmlAttr* attribute) {
   return hash;
 }
 
-// Mirrors libxml2's xmlXPathStringHash.
-unsigned StringHash(const std::string& utf8) {
-  if (utf8.empty()) return 0;
-  const auto first = static_cast<unsigned char>(utf8[0]);
-  return utf8.size() == 1
-             ? first
-             : first + (static_cast<unsigned>(static_cast<unsigned char>(utf8[1])) << 8);
+// Mirrors libxml2's xmlXPathStringHash, on the value's UTF-8 text.
+unsigned StringHash(const xmlChar* utf8) {
+  if (utf8 == nullptr || utf8[0] == 0) return 0;
+  return utf8[1] == 0 ? utf8[0] : utf8[0] + (static_cast<unsigned>(utf8[1]) << 8);
+}
+
+// The attribute's value as UTF-8 text, entity references replaced: the tree's own text when the
+// value is held as one text node (every value is, once loading has substituted references),
+// else a copy kept in *copy.
+const xmlChar* AttributeText(const xmlAttr* attribute, XmlText* copy) {
+  static const xmlChar kEmpty[] = {0};
+  const xmlNode* children = attribute->children;
+  if (children == nullptr) return kEmpty;
+  if (children->type == XML_TEXT_NODE && children->next == nullptr) {
+    return children->content == nullptr ? kEmpty : children->content;
+  }
+  copy->reset(xmlNodeListGetString(attribute->doc, children, 1));
+  return copy->get() == nullptr ? kEmpty : copy->get();
 }
 
 // Attributes that share a local name (different namespaces) keep the first one's value.
@@ -286,9 +301,24 @@ OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
   if (node_ == nullptr) return OptionalText();
   const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/true);
   if (attribute == nullptr) return OptionalText();
-  std::u16string value = AttributeValue(attribute);
-  if (AttributeHash(attribute) != StringHash(ToXml(value))) return OptionalText();
-  return OptionalText(std::move(value));
+  XmlText copy;
+  const xmlChar* text = AttributeText(attribute, &copy);
+  if (AttributeHash(attribute) != StringHash(text)) return OptionalText();
+  return OptionalText(FromXml(text));
+}
+
+std::optional<std::string_view> XmlElement::SelectableAttributeBytes(std::u16string_view name,
+                                                                     std::string* storage) const {
+  if (node_ == nullptr) return std::nullopt;
+  const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/true);
+  if (attribute == nullptr) return std::nullopt;
+  XmlText copy;
+  const xmlChar* text = AttributeText(attribute, &copy);
+  if (AttributeHash(attribute) != StringHash(text)) return std::nullopt;
+  const std::string_view bytes(reinterpret_cast<const char*>(text));
+  if (copy == nullptr) return bytes;
+  storage->assign(bytes);
+  return std::string_view(*storage);
 }
 
 XmlElement XmlElement::FirstChildElement() const {
@@ -297,6 +327,31 @@ XmlElement XmlElement::FirstChildElement() const {
 
 XmlElement XmlElement::NextSiblingElement() const {
   return node_ == nullptr ? XmlElement() : XmlElement(FirstElementFrom(node_->next));
+}
+
+size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
+                                       std::vector<XmlElement>* out) const {
+  if (node_ == nullptr) return 0;
+  size_t walked = 0;
+  // Siblings mostly share a few names, which the parser's dictionary interns: a name pointer
+  // already compared answers without comparing the text again.
+  const xmlChar* matching = nullptr;
+  const xmlChar* different = nullptr;
+  for (const xmlNode* child = FirstElementFrom(node_->children); child != nullptr;
+       child = FirstElementFrom(child->next)) {
+    ++walked;
+    if (child->ns != nullptr || child->name == different) continue;
+    if (child->name != matching) {
+      if (!XmlNameEquals(child->name, name)) {
+        different = child->name;
+        continue;
+      }
+      matching = child->name;
+    }
+    if (out->capacity() == 0) out->reserve(4);
+    out->push_back(XmlElement(child));
+  }
+  return walked;
 }
 
 ElementRecord XmlElement::ToRecord() const {

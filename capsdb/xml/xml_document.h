@@ -7,6 +7,7 @@
 #define CAPSDB_XML_XML_DOCUMENT_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,17 @@ class XmlElement {
   // hash of the leading literal text is mirrored too; since loading substitutes entity
   // references in attribute values, that text is the whole value.)
   OptionalText SelectableAttribute(std::u16string_view name) const;
+  // The same value as UTF-8 bytes, without a copy: a view into the tree, valid while the
+  // document lives. Only a value not held as one text node (never the case once loaded) is
+  // copied into *storage, which the view then points into.
+  std::optional<std::string_view> SelectableAttributeBytes(std::u16string_view name,
+                                                           std::string* storage) const;
   // The first child, or next sibling, that is an element; a null view when there is none.
   XmlElement FirstChildElement() const;
   XmlElement NextSiblingElement() const;
+  // Appends the child elements for which IsNamed(name) holds, in order; returns how many child
+  // elements were walked.
+  size_t AppendChildrenNamed(std::u16string_view name, std::vector<XmlElement>* out) const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
   // Tells elements apart, for use as a map key; null for a null view.

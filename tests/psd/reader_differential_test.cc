@@ -158,6 +158,36 @@ TEST(ReaderDifferential, QuirkFixturesReadTheSame) {
   for (const Case& c : cases) ExpectSameReadingOf(c.model, c.inner, c.name, c.label);
 }
 
+// Past a handful of options an item's options are looked up by name through a sorted table
+// instead of a scan: options that repeat a name, spread over the item and over two items of one
+// name, must still come back in document order.
+TEST(ReaderDifferential, ManyOptionsWithRepeatedNamesReadTheSame) {
+  std::string options;      // each carries its own data value and constraint
+  std::string bareOptions;  // constraints only: the inner document gives the data values
+  std::string innerOptions;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "o" + std::to_string(i % 13) + (i % 3 == 0 ? "\xC3\xA9" : "");
+    const std::string constraint = "<constraint fixvalue=\"f" + std::to_string(i) +
+                                   "\"><condition expression=\"p == " + name + "\"/></constraint>";
+    options += "<pickone name=\"" + name + "\"><datavalue id=\"0\" value=\"" + std::to_string(i) +
+               "\"/>" + constraint + "</pickone>";
+    bareOptions += "<pickone name=\"" + name + "\">" + constraint + "</pickone>";
+    innerOptions += "<pickone name=\"" + name + "\"><datavalue id=\"0\" value=\"i" +
+                    std::to_string(i) + "\"/></pickone>";
+  }
+  const std::string dataInfo = "<datainfo id=\"0\" offset=\"1\" type=\"char\" size=\"1\"/>";
+  const std::string model =
+      ModelXml("M", "<item name=\"p\" type=\"pickone\" default=\"o5\">" + dataInfo + options +
+                        "</item><item name=\"p\" type=\"pickone\" default=\"o1\">" + options +
+                        "<pickone name=\"extra\"/></item>"
+                        "<item name=\"q\" category=\"feature\" type=\"pickone\" default=\"o2\">" +
+                        bareOptions + "</item>");
+  const std::string inner =
+      InnerXml("<item name=\"q\" inneritem=\"yes\">" + dataInfo + innerOptions +
+               "</item><item name=\"q\" inneritem=\"yes\">" + innerOptions + "</item>");
+  ExpectSameReadingOf(model, inner, u"M", "many options");
+}
+
 // The three tests below pin where walking the tree and libxml2's XPath part ways. A name test
 // without a prefix selects only elements and attributes in no namespace.
 TEST(ReaderDifferential, ElementsAndAttributesInANamespaceReadTheSame) {

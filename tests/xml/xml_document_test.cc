@@ -5,8 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "capsdb/base/platform.h"
 
 namespace capsdb {
 namespace {
@@ -419,7 +423,43 @@ TEST(XmlElementView, SelectableAttributeAgreesWithXPathPredicates) {
     if (selectable.IsPresent()) {
       EXPECT_EQ(selectable.Value(), read.Value()) << c.label;
     }
+    // The UTF-8 form the indexed reader compares names in.
+    std::string storage;
+    const std::optional<std::string_view> bytes =
+        element.SelectableAttributeBytes(u"name", &storage);
+    EXPECT_EQ(bytes.has_value(), selectable.IsPresent()) << c.label;
+    if (bytes && selectable.IsPresent()) {
+      EXPECT_EQ(std::string(*bytes), platform::Utf8FromUtf16(selectable.Value())) << c.label;
+    }
   }
+}
+
+// The one-walk child selection the indexed reader uses must pick exactly the children that
+// IsNamed picks, and count every child element it walks.
+TEST(XmlElementView, AppendChildrenNamedPicksWhatIsNamedPicks) {
+  auto document = Load(
+      "<r xmlns:n=\"urn:n\"><a i=\"1\"/>text<b/><n:a i=\"2\"/><!-- c --><a i=\"3\"/>"
+      "<a xmlns=\"urn:d\" i=\"4\"/><ab/><b/><a i=\"5\"><a i=\"6\"/></a></r>");
+  ASSERT_TRUE(document);
+  const XmlElement root = document->Root();
+  for (const char16_t* name : {u"a", u"b", u"ab", u"n:a", u"c", u""}) {
+    std::vector<XmlElement> expected;
+    size_t elements = 0;
+    for (XmlElement child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
+      ++elements;
+      if (child.IsNamed(name)) expected.push_back(child);
+    }
+    std::vector<XmlElement> picked;
+    EXPECT_EQ(root.AppendChildrenNamed(name, &picked), elements);
+    EXPECT_EQ(picked, expected);
+  }
+  std::vector<XmlElement> as;
+  root.AppendChildrenNamed(u"a", &as);
+  ASSERT_EQ(as.size(), 3u);
+  EXPECT_EQ(as[2].Attribute(u"i").Value(), u"5");
+  std::vector<XmlElement> none;
+  EXPECT_EQ(XmlElement().AppendChildrenNamed(u"a", &none), 0u);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(XmlDocumentSelect, LiteralOutsideTheBasicPlaneSelects) {
