@@ -292,5 +292,44 @@ TEST_F(CapsdbServeTest, UpdateFromAPrinterAnswersItsResultAndWhatChanged) {
   EXPECT_EQ((*unit)["after"]["value"].asString(), "installed");
 }
 
+// An update that switches to another model changes the item lists, so the answer is the new
+// model whole, compared whole; the next change is partial again, against the new model.
+TEST_F(CapsdbServeTest, AnUpdateToAnotherModelAnswersTheNewModelWhole) {
+  Serve({"Zorel Quillet M420"});
+  ASSERT_FALSE(HasFatalFailure());
+  const Json::Value before = State();
+  Json::Value request(Json::objectValue);
+  request["printer"] = capsdb::testing::SourcePath("/samples/printers/other_model.json");
+  const Json::Value update =
+      Post("/api/update", Json::writeString(Json::StreamWriterBuilder(), request));
+  EXPECT_EQ(update["updateResult"].asInt(), 1) << update;
+  EXPECT_EQ(update["model"].asString(), "Zorel Quillet M425");
+  EXPECT_FALSE(update["partial"].asBool());
+  EXPECT_EQ(update["features"].size(), State()["features"].size());
+  EXPECT_NE(update["features"], before["features"]);
+
+  const Json::Value* feature = nullptr;
+  std::string other;
+  for (const Json::Value& item : update["features"]) {
+    if (item["type"].asString() != "pickone" || item["locked"].asBool()) continue;
+    for (const Json::Value& option : item["options"]) {
+      if (!option["disabled"].asBool() && option["name"] != item["value"]) {
+        feature = &item;
+        other = option["name"].asString();
+        break;
+      }
+    }
+    if (feature) break;
+  }
+  ASSERT_NE(feature, nullptr) << update;
+  Json::Value set(Json::objectValue);
+  set["name"] = (*feature)["name"];
+  set["value"] = other;
+  const Json::Value next = Post("/api/set", Json::writeString(Json::StreamWriterBuilder(), set));
+  EXPECT_TRUE(next["partial"].asBool()) << next;
+  EXPECT_EQ((*FindNamed(next["features"], (*feature)["name"].asString()))["value"].asString(),
+            other);
+}
+
 }  // namespace
 }  // namespace capsdb
