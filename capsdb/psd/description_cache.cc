@@ -69,22 +69,25 @@ std::string MarkerPayload() {
   return payload.bytes();
 }
 
-// The payload starts with the format as a little-endian u32.
+// The little-endian u32 the bytes start with; the caller has checked that four are there.
+uint32_t LeadingU32(const std::string& bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+  }
+  return value;
+}
+
+// The payload starts with the format.
 bool IsOwnFormat(const std::string& bytes) {
-  if (bytes.size() < 4) return false;
-  uint32_t format = 0;
-  for (int i = 0; i < 4; ++i)
-    format |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
-  return format == kCacheImageFormat;
+  return bytes.size() >= 4 && LeadingU32(bytes) == kCacheImageFormat;
 }
 
 // The image of a blob, or false. The length field must be plausible for the blob's size and
 // within kMaxCacheImageBytes, and zlib must produce exactly that many bytes.
 bool Inflate(const std::string& blob, std::string* image) {
   if (blob.size() <= 4) return false;
-  uint32_t length = 0;
-  for (int i = 0; i < 4; ++i)
-    length |= static_cast<uint32_t>(static_cast<uint8_t>(blob[i])) << (8 * i);
+  const uint32_t length = LeadingU32(blob);
   const uint64_t compressed = blob.size() - 4;
   if (length == 0 || length > kMaxCacheImageBytes || length > compressed * kMaxInflateRatio + 64) {
     return false;
