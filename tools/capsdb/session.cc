@@ -309,14 +309,21 @@ Snapshot Session::Capture() const {
 }
 
 void LiveSnapshot::Capture(const Session& session) {
+  std::map<Category, std::vector<std::string>> names;
+  for (Category category : kCategories) names[category] = session.Names(category);
+  Capture(session, session.ModelName(), std::move(names));
+}
+
+void LiveSnapshot::Capture(const Session& session, std::string model,
+                           std::map<Category, std::vector<std::string>> names) {
   snapshot_ = Snapshot();
   records_.clear();
-  snapshot_.model = session.ModelName();
-  for (Category category : kCategories) {
-    const std::vector<std::string>& names = snapshot_.names[category] = session.Names(category);
-    snapshot_.items.reserve(snapshot_.items.size() + names.size());
-    records_.reserve(records_.size() + names.size());
-    for (const std::string& name : names) {
+  snapshot_.model = std::move(model);
+  snapshot_.names = std::move(names);
+  for (const auto& [category, listed] : snapshot_.names) {
+    snapshot_.items.reserve(snapshot_.items.size() + listed.size());
+    records_.reserve(records_.size() + listed.size());
+    for (const std::string& name : listed) {
       ItemView view;
       if (session.ItemIfChanged(name, &records_[name], &view) == Session::ItemRead::kChanged) {
         snapshot_.items[name] = std::move(view);
@@ -334,7 +341,7 @@ LiveSnapshot::Difference LiveSnapshot::Refresh(const Session& session) {
   if (!captured_ || model != snapshot_.model || names != snapshot_.names) {
     difference.whole = true;
     difference.before = std::move(snapshot_);
-    Capture(session);
+    Capture(session, std::move(model), std::move(names));
     difference.after = snapshot_;
     return difference;
   }
@@ -345,8 +352,8 @@ LiveSnapshot::Difference LiveSnapshot::Refresh(const Session& session) {
       std::u16string& bytes = records_[name];
       ItemView view;
       const Session::ItemRead read = session.ItemIfChanged(name, &bytes, &view);
-      const auto shown = snapshot_.items.find(name);
       if (read == Session::ItemRead::kSame) continue;
+      const auto shown = snapshot_.items.find(name);
       if (read == Session::ItemRead::kMissing) {
         // An item that no longer answers is left out, as a fresh capture leaves it out.
         bytes.clear();

@@ -5,6 +5,7 @@
 #ifndef CAPSDB_TOOLS_CAPSDB_SESSION_H_
 #define CAPSDB_TOOLS_CAPSDB_SESSION_H_
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ class LiveSnapshot {
   const Snapshot& snapshot() const { return snapshot_; }
 
  private:
+  // Reads every item of the lists given, which the caller has just read.
+  void Capture(const Session& session, std::string model,
+               std::map<Category, std::vector<std::string>> names);
+
   bool captured_ = false;
   Snapshot snapshot_;
   std::unordered_map<std::string, std::u16string> records_;  // item name -> record bytes
