@@ -33,15 +33,36 @@ bool SerialStream::ReadI32(int32_t* value) {
   return true;
 }
 
-bool SerialStream::ReadText(std::u16string* text) { return ReadText(text, nullptr); }
+bool SerialStream::TextView::Equals(std::u16string_view text) const {
+  if (text.size() != units) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return units == 0 || std::memcmp(data, text.data(), 2 * units) == 0;
+#else
+  for (size_t k = 0; k < units; ++k) {
+    if (text[k] != static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8))) return false;
+  }
+  return true;
+#endif
+}
 
-bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
+void SerialStream::TextView::CopyTo(std::u16string* text) const {
+  text->resize(units);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The image's units are little-endian, as this machine's are.
+  if (units != 0) std::memcpy(text->data(), data, 2 * units);
+#else
+  char16_t* out = text->data();
+  for (size_t k = 0; k < units; ++k)
+    out[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+#endif
+}
+
+bool SerialStream::NextText(TextView* text, uint32_t* countOut) {
   if (bytes_.size() - position_ < 4) return false;
   const uint32_t count = LoadU32(position_);
   if (bytes_.size() - position_ - 4 < count) return false;
   position_ += 4;
-  // Find the first zero unit, then convert in one pass into the target's own buffer: the cache
-  // reader spends most of its time here.
+  // Find the first zero unit: the cache reader spends much of its time here.
   const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data() + position_);
   size_t i = 0;
   bool found = false;
@@ -65,25 +86,36 @@ bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
   if (!found) {
     while (i + 1 < count && (data[i] | data[i + 1]) != 0) i += 2;
   }
-  text->resize(i / 2);
-  char16_t* out = text->data();
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // The image's units are little-endian, as this machine's are.
-  if (i != 0) std::memcpy(out, data, i);
-#else
-  for (size_t k = 0; k < i; k += 2) *out++ = static_cast<char16_t>(data[k] | (data[k + 1] << 8));
-#endif
+  text->data = data;
+  text->units = i / 2;
+  if (countOut) *countOut = count;
+  position_ += count;
+  return true;
+}
+
+bool SerialStream::ReadText(std::u16string* text) {
+  TextView view;
+  if (!NextText(&view, nullptr)) return false;
+  view.CopyTo(text);
+  return true;
+}
+
+bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
+  TextView view;
+  uint32_t count = 0;
+  if (!NextText(&view, &count)) return false;
+  view.CopyTo(text);
   if (trailer) {
     // What lies between the first zero unit and the closing one.
-    const size_t from = i + 2;
+    const size_t from = 2 * view.units + 2;
     const size_t to = count >= 2 ? count - 2 : 0;
+    const size_t start = position_ - count;
     if (from < to) {
-      trailer->assign(bytes_, position_ + from, to - from);
+      trailer->assign(bytes_, start + from, to - from);
     } else {
       trailer->clear();
     }
   }
-  position_ += count;
   return true;
 }
 

@@ -6,12 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace capsdb {
 
 class SerialStream {
  public:
+  // A text as the image holds it: the units before its first zero, little-endian, not copied.
+  // It stays valid while the stream lives and is not written to.
+  struct TextView {
+    const unsigned char* data = nullptr;
+    size_t units = 0;
+
+    bool empty() const { return units == 0; }
+    bool Equals(std::u16string_view text) const;
+    void CopyTo(std::u16string* text) const;
+  };
+
   SerialStream();
   explicit SerialStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
@@ -41,6 +53,8 @@ class SerialStream {
   // text has none beyond its terminator). Such trailing bytes let a record carry data that a
   // plain text read passes over.
   bool ReadText(std::u16string* text, std::string* trailer);
+  // The same without making a string, for texts that are only compared or often empty.
+  bool ReadTextView(TextView* text) { return NextText(text, nullptr); }
   // A count of elements that each take at least minimumBytes; fails, consuming nothing, when
   // that many could not fit into the bytes that remain. This bounds every allocation and loop
   // a count drives by the size of the image.
@@ -62,6 +76,9 @@ class SerialStream {
   size_t position() const { return position_; }
 
  private:
+  // Parses the text at the position and moves past its counted bytes; *count (when asked) is the
+  // byte count the text was written with.
+  bool NextText(TextView* text, uint32_t* count);
   // The little-endian u32 at the offset; the caller has checked that four bytes are there.
   uint32_t LoadU32(size_t offset) const {
     // The compiler merges the four loads into one on little-endian machines.

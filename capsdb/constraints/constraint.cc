@@ -14,6 +14,13 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
   }
 }
 
+Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
+                       std::vector<Condition> conditions, ItemValues* model)
+    : conditions_(std::move(conditions)),
+      model_(model),
+      fixValue_(std::move(fixValue)),
+      hidden_(std::move(hidden)) {}
+
 std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
 
 bool Constraint::Evaluate() {
@@ -84,9 +91,28 @@ constexpr size_t kMinimumCondition = 5 * kEmptyText;
 
 OptionalText ReadOptional(SerialStream& stream, bool* ok) {
   uint8_t present = 0;
-  std::u16string text;
-  *ok = *ok && stream.ReadByte(&present) && stream.ReadText(&text);
-  return OptionalText(std::move(text), present == 1);
+  SerialStream::TextView text;
+  *ok = *ok && stream.ReadByte(&present) && stream.ReadTextView(&text);
+  // An absent text keeps no value; most are absent or empty, and need no string made.
+  if (present != 1 || text.empty()) return OptionalText(std::u16string(), present == 1);
+  std::u16string value;
+  text.CopyTo(&value);
+  return OptionalText(std::move(value), true);
+}
+
+// The matched texts of a condition record: mostly its reference and value again, or empty, so
+// they are compared where they lie and copied only when they say something else.
+void RestoreMatch(const SerialStream::TextView& name, const SerialStream::TextView& value,
+                  Condition* condition) {
+  if (name.empty() && value.empty()) return;  // a new condition has matched nothing
+  if (name.Equals(condition->reference()) && value.Equals(condition->value())) {
+    condition->setMatched(condition->reference(), condition->value());
+    return;
+  }
+  std::u16string nameText, valueText;
+  name.CopyTo(&nameText);
+  value.CopyTo(&valueText);
+  condition->setMatched(nameText, valueText);
 }
 
 }  // namespace
@@ -95,27 +121,24 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
   out->reserve(out->size() + count);  // bounded by the bytes left
-  // Mostly the reference and value again: read into buffers that are kept, not made per
-  // condition.
-  std::u16string matchedName, matchedValue;
   for (uint32_t i = 0; i < count; ++i) {
     bool ok = true;
     OptionalText fixValue = ReadOptional(stream, &ok);
     OptionalText hidden = ReadOptional(stream, &ok);
     uint32_t conditionCount = 0;
     if (!ok || !stream.ReadCount(&conditionCount, kMinimumCondition)) return false;
-    std::vector<std::unique_ptr<Condition>> conditions;
+    std::vector<Condition> conditions;
     conditions.reserve(conditionCount);
     for (uint32_t k = 0; k < conditionCount; ++k) {
       std::u16string reference, op, value;
+      SerialStream::TextView matchedName, matchedValue;
       if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||
-          !stream.ReadText(&matchedName) || !stream.ReadText(&matchedValue)) {
+          !stream.ReadTextView(&matchedName) || !stream.ReadTextView(&matchedValue)) {
         return false;
       }
-      auto condition =
-          std::make_unique<Condition>(std::move(reference), std::move(op), std::move(value), model);
-      condition->setMatched(matchedName, matchedValue);
-      conditions.push_back(std::move(condition));
+      Condition& condition =
+          conditions.emplace_back(std::move(reference), std::move(op), std::move(value), model);
+      RestoreMatch(matchedName, matchedValue, &condition);
     }
     uint8_t active = 0;
     if (!stream.ReadByte(&active)) return false;

@@ -23,6 +23,9 @@ class Constraint {
  public:
   Constraint(OptionalText fixValue, OptionalText hidden,
              std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model);
+  // Takes conditions built in place, as the readers build them: no allocation per condition.
+  Constraint(OptionalText fixValue, OptionalText hidden, std::vector<Condition> conditions,
+             ItemValues* model);
   Constraint(Constraint&&) noexcept = default;
   Constraint& operator=(Constraint&&) noexcept = default;
   Constraint(const Constraint&) = delete;

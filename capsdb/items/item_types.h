@@ -5,7 +5,9 @@
 #ifndef CAPSDB_ITEMS_ITEM_TYPES_H_
 #define CAPSDB_ITEMS_ITEM_TYPES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +34,82 @@ struct DataValue {
   std::u16string value;
 
   bool operator==(const DataValue& o) const { return id == o.id && value == o.value; }
+};
+
+// The data values of an option, in order. Nearly every option has exactly one, which is kept in
+// place rather than in an allocation of its own; more are kept in a vector. Either way they lie
+// side by side, so iteration runs over plain pointers.
+class DataValueList {
+ public:
+  DataValueList() = default;
+  DataValueList(std::initializer_list<DataValue> values) { assign(values.begin(), values.end()); }
+  DataValueList& operator=(std::initializer_list<DataValue> values) {
+    assign(values.begin(), values.end());
+    return *this;
+  }
+  DataValueList& operator=(std::vector<DataValue> values) {
+    clear();
+    if (values.size() == 1) {
+      one_ = std::move(values.front());
+      hasOne_ = true;
+    } else {
+      many_ = std::move(values);
+    }
+    return *this;
+  }
+
+  size_t size() const { return hasOne_ ? 1 : many_.size(); }
+  bool empty() const { return size() == 0; }
+  const DataValue* begin() const { return hasOne_ ? &one_ : many_.data(); }
+  const DataValue* end() const { return begin() + size(); }
+  DataValue* begin() { return hasOne_ ? &one_ : many_.data(); }
+  DataValue* end() { return begin() + size(); }
+  const DataValue& operator[](size_t i) const { return begin()[i]; }
+  DataValue& operator[](size_t i) { return begin()[i]; }
+  const DataValue& front() const { return *begin(); }
+
+  void clear() {
+    hasOne_ = false;
+    one_ = DataValue();
+    many_.clear();
+  }
+  void reserve(size_t count) {
+    if (count > 1) many_.reserve(count);
+  }
+  void push_back(DataValue value) {
+    if (!hasOne_ && many_.empty() && many_.capacity() < 2) {
+      one_ = std::move(value);
+      hasOne_ = true;
+      return;
+    }
+    if (hasOne_) {
+      many_.reserve(2);
+      many_.push_back(std::move(one_));
+      one_ = DataValue();
+      hasOne_ = false;
+    }
+    many_.push_back(std::move(value));
+  }
+
+  bool operator==(const DataValueList& o) const {
+    if (size() != o.size()) return false;
+    for (size_t i = 0; i < size(); ++i) {
+      if (!((*this)[i] == o[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  template <typename It>
+  void assign(It first, It last) {
+    clear();
+    reserve(static_cast<size_t>(last - first));
+    for (; first != last; ++first) push_back(*first);
+  }
+
+  DataValue one_;
+  bool hasOne_ = false;
+  std::vector<DataValue> many_;
 };
 
 // One piece of private data to write for an item's current value.

@@ -1,5 +1,8 @@
 #include "capsdb/items/pick_one_item.h"
 
+#include <algorithm>
+#include <new>
+
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
 
@@ -8,12 +11,25 @@ namespace capsdb {
 PickOneItem::PickOneItem(ItemDefinition definition,
                          std::vector<std::unique_ptr<PickOneOption>> options)
     : CapsItem(std::move(definition)) {
+  options_.reserve(options.size());
   for (auto& option : options) AddOption(std::move(option));
   currentOption_ = FindOption(defaultValue_);
 }
 
+void PickOneItem::OptionDeleter::operator()(PickOneOption* option) const {
+  if (inBlock) {
+    option->~PickOneOption();
+  } else {
+    delete option;
+  }
+}
+
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
+  return AddOwned(OwnedOption(option.release(), OptionDeleter{false}));
+}
+
+PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
   PickOneOption* added = option.get();
   added->owner_ = this;
   added->firstOfName_ = FindOption(added->name()) == nullptr;
@@ -220,10 +236,26 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     return nullptr;
   }
   item->options_.reserve(count);  // bounded by the bytes left
+  OptionSlot* slot = nullptr;
+  size_t slotsLeft = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    std::unique_ptr<PickOneOption> option = PickOneOption::ReadRecord(stream, model);
-    if (!option) return nullptr;
-    item->AddOption(std::move(option));
+    bool combination = false;
+    std::u16string name;
+    if (!PickOneOption::ReadRecordHead(stream, &combination, &name)) return nullptr;
+    if (slotsLeft == 0) {
+      // Blocks grow with the options actually read, so a count that lies costs no more than
+      // the options it really holds.
+      const size_t slots = std::min<size_t>(count - i, std::max<size_t>(8, i));
+      item->optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
+      slot = item->optionBlocks_.back().get();
+      slotsLeft = slots;
+    }
+    PickOneOption* option = combination ? new (slot) CombinationOption(std::move(name))
+                                        : new (slot) PickOneOption(std::move(name));
+    ++slot;
+    --slotsLeft;
+    item->AddOwned(OwnedOption(option, OptionDeleter{true}));
+    if (!option->ReadRecordBody(stream, model)) return nullptr;
   }
   if (!item->options_.empty() && item->name_.find(u"_mediatype") != std::u16string::npos) {
     PickOneOption* plain = nullptr;

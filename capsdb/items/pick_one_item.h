@@ -80,6 +80,21 @@ class PickOneItem : public CapsItem {
   // were found inactive; sets *checked to the option whose constraints it evaluated.
   bool KeepCurrentOption(PickOneOption** checked);
 
+  // Options the cache reader makes live side by side in blocks the item owns, which saves an
+  // allocation per option and keeps a pass over them in few cache lines; options added one by
+  // one are allocated on their own. Either way the item destroys them.
+  struct OptionDeleter {
+    bool inBlock = false;
+    void operator()(PickOneOption* option) const;
+  };
+  using OwnedOption = std::unique_ptr<PickOneOption, OptionDeleter>;
+  // Room for an option of either kind.
+  struct alignas(CombinationOption) OptionSlot {
+    unsigned char bytes[sizeof(CombinationOption)];
+  };
+
+  PickOneOption* AddOwned(OwnedOption option);
+
   // Items with few options find them by scanning, which costs no memory and, for such sizes,
   // less time than a lookup; above this many options an index by name is kept as well.
   static constexpr size_t kIndexedOptions = 16;
@@ -88,7 +103,8 @@ class PickOneItem : public CapsItem {
   PickOneOption* currentOption_ = nullptr;
   bool evaluatedStale_ = true;
   std::vector<EvaluatedOption> evaluated_;
-  std::vector<std::unique_ptr<PickOneOption>> options_;
+  std::vector<std::unique_ptr<OptionSlot[]>> optionBlocks_;  // outlives the options in it
+  std::vector<OwnedOption> options_;
   std::unordered_map<std::u16string, PickOneOption*> optionsByName_;  // empty while few
 };
 

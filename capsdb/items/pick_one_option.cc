@@ -67,34 +67,42 @@ void PickOneOption::Serialize(SerialStream& stream) const {
   }
 }
 
+bool PickOneOption::ReadRecordHead(SerialStream& stream, bool* combination, std::u16string* name) {
+  SerialStream::TextView tag;
+  if (!stream.ReadTextView(&tag) || !stream.ReadText(name)) return false;
+  *combination = tag.Equals(u"ariaspoe");
+  return *combination || tag.Equals(u"poe");
+}
+
 std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, ItemValues* model) {
+  bool combination = false;
+  std::u16string name;
+  if (!ReadRecordHead(stream, &combination, &name)) return nullptr;
+  std::unique_ptr<PickOneOption> option = combination
+                                              ? std::make_unique<CombinationOption>(std::move(name))
+                                              : std::make_unique<PickOneOption>(std::move(name));
+  if (!option->ReadRecordBody(stream, model)) return nullptr;
+  return option;
+}
+
+bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
   constexpr size_t kMinimumDataValue = 4 + 6;
   constexpr size_t kMinimumAttribute = 6 + 6;
-  std::u16string tag, name;
-  if (!stream.ReadText(&tag) || !stream.ReadText(&name)) return nullptr;
-  std::unique_ptr<PickOneOption> option;
-  if (tag == u"poe") {
-    option = std::make_unique<PickOneOption>(std::move(name));
-  } else if (tag == u"ariaspoe") {
-    option = std::make_unique<CombinationOption>(std::move(name));
-  } else {
-    return nullptr;
-  }
   uint32_t count = 0;
-  if (!ReadConstraints(stream, model, &option->constraints_) ||
+  if (!ReadConstraints(stream, model, &constraints_) ||
       !stream.ReadCount(&count, kMinimumDataValue)) {
-    return nullptr;
+    return false;
   }
-  option->dataValues_.reserve(count);  // every count here is bounded by the bytes left
+  dataValues_.reserve(count);  // every count here is bounded by the bytes left
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t id = 0;
     std::u16string value;
-    if (!stream.ReadU32(&id) || !stream.ReadText(&value)) return nullptr;
-    option->dataValues_.push_back(capsdb::DataValue{static_cast<int32_t>(id), std::move(value)});
+    if (!stream.ReadU32(&id) || !stream.ReadText(&value)) return false;
+    dataValues_.push_back(capsdb::DataValue{static_cast<int32_t>(id), std::move(value)});
   }
-  if (!stream.ReadText(&option->displayName_)) return nullptr;
-  for (std::vector<int32_t>* codes : {&option->deviceCodes_, &option->localDeviceCodes_}) {
-    if (!stream.ReadCount(&count, 4)) return nullptr;
+  if (!stream.ReadText(&displayName_)) return false;
+  for (std::vector<int32_t>* codes : {&deviceCodes_, &localDeviceCodes_}) {
+    if (!stream.ReadCount(&count, 4)) return false;
     codes->reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t code = 0;
@@ -102,14 +110,14 @@ std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, I
       codes->push_back(static_cast<int32_t>(code));
     }
   }
-  if (!stream.ReadCount(&count, kMinimumAttribute)) return nullptr;
-  option->attributes_.reserve(count);
+  if (!stream.ReadCount(&count, kMinimumAttribute)) return false;
+  attributes_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string attributeName, value;
-    if (!stream.ReadText(&attributeName) || !stream.ReadText(&value)) return nullptr;
-    option->attributes_.emplace_back(std::move(attributeName), std::move(value));
+    if (!stream.ReadText(&attributeName) || !stream.ReadText(&value)) return false;
+    attributes_.emplace_back(std::move(attributeName), std::move(value));
   }
-  return option;
+  return true;
 }
 
 bool CombinationOption::HasConstraints() const {

@@ -39,6 +39,10 @@ class PickOneOption {
   // An option record of the description cache ("poe" or "ariaspoe"), constraints linked to the
   // model; null when it is cut short or its tag is neither.
   static std::unique_ptr<PickOneOption> ReadRecord(SerialStream& stream, ItemValues* model);
+  // The start of an option record: whether it is a combination option, and its name; false when
+  // it is cut short or its tag is neither. ReadRecordBody reads the rest into a new option.
+  static bool ReadRecordHead(SerialStream& stream, bool* combination, std::u16string* name);
+  bool ReadRecordBody(SerialStream& stream, ItemValues* model);
 
   const std::u16string& name() const { return name_; }
   const std::u16string& displayName() const { return displayName_; }
@@ -49,8 +53,8 @@ class PickOneOption {
   const ConstraintList& constraints() const { return constraints_; }
   // Whether evaluating this option's state evaluates any constraint at all.
   virtual bool HasConstraints() const { return !constraints_.empty(); }
-  std::vector<capsdb::DataValue>& dataValues() { return dataValues_; }
-  const std::vector<capsdb::DataValue>& dataValues() const { return dataValues_; }
+  DataValueList& dataValues() { return dataValues_; }
+  const DataValueList& dataValues() const { return dataValues_; }
   // Codes by which the device reports this option as installed.
   std::vector<int32_t>& deviceCodes() { return deviceCodes_; }
   std::vector<int32_t>& localDeviceCodes() { return localDeviceCodes_; }
@@ -73,7 +77,7 @@ class PickOneOption {
  protected:
   std::u16string name_;
   ConstraintList constraints_;
-  std::vector<capsdb::DataValue> dataValues_;
+  DataValueList dataValues_;
   std::u16string displayName_;
   std::vector<int32_t> deviceCodes_;
   std::vector<int32_t> localDeviceCodes_;

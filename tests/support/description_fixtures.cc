@@ -104,8 +104,8 @@ std::string Optional(const OptionalText& text) {
   return text.IsPresent() ? Quote(text.Value()) : std::string("-");
 }
 
-template <typename T, typename Format>
-std::string List(const std::vector<T>& values, Format format) {
+template <typename Values, typename Format>
+std::string List(const Values& values, Format format) {
   std::string out = "[";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) out += ",";
