@@ -21,11 +21,11 @@ CapsItem::CapsItem(ItemDefinition definition)
   currentValue_ = defaultValue_;
   if (category_ == u"plugin") {
     category_ = u"option";
-    source_ = u"plugin";
+    source_ = SourceKind::kPlugin;
   } else if (category_ == u"option") {
-    source_ = u"device";
+    source_ = SourceKind::kDevice;
   } else {
-    source_ = u"nooption";
+    source_ = SourceKind::kNoOption;
   }
 }
 
@@ -174,7 +174,7 @@ void CapsItem::WriteBaseRecord(SerialStream& stream) const {
   stream.WriteText(reservedText_);
   stream.WriteByte(hidden_);
   stream.WriteByte(ownHidden_);
-  stream.WriteText(source_);
+  stream.WriteText(Source());
   stream.WriteU32(static_cast<uint32_t>(dataInfo_.size()));
   for (const DataInfo& entry : dataInfo_) {
     stream.WriteU32(static_cast<uint32_t>(entry.id));
@@ -194,8 +194,16 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   if (!stream.ReadU32(&priority) || !stream.ReadText(&name_) || !stream.ReadText(&currentValue_) ||
       !stream.ReadByte(&constrained) || !stream.ReadText(&defaultExpression_) ||
       !stream.ReadText(&reservedText_) || !stream.ReadByte(&hidden) ||
-      !stream.ReadByte(&ownHidden) || !stream.ReadText(&source_)) {
+      !stream.ReadByte(&ownHidden) || !stream.ReadText(&otherSource_)) {
     return false;
+  }
+  source_ = SourceKind::kOther;
+  for (SourceKind kind : {SourceKind::kNoOption, SourceKind::kDevice, SourceKind::kPlugin}) {
+    if (otherSource_ == SourceText(kind)) {
+      source_ = kind;
+      otherSource_.clear();
+      break;
+    }
   }
   priority_ = static_cast<int32_t>(priority);
   constrained_ = constrained != 0;
@@ -224,7 +232,23 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   return true;
 }
 
-std::u16string CapsItem::Source() const { return source_; }
+const char16_t* CapsItem::SourceText(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::kNoOption:
+      return u"nooption";
+    case SourceKind::kDevice:
+      return u"device";
+    case SourceKind::kPlugin:
+      return u"plugin";
+    case SourceKind::kOther:
+      break;
+  }
+  return u"";
+}
+
+std::u16string CapsItem::Source() const {
+  return source_ == SourceKind::kOther ? otherSource_ : std::u16string(SourceText(source_));
+}
 
 std::optional<std::vector<OptionStaticInfo>> CapsItem::StaticOptions() { return std::nullopt; }
 

@@ -147,7 +147,12 @@ class CapsItem : public ValueSource {
   std::u16string reservedText_;
   std::u16string defaultExpression_;
   std::vector<DataInfo> dataInfo_;
-  std::u16string source_;
+  // Nearly every item's source is one of three words, kept without a string of its own; a
+  // cache record may bring any other text, which is kept as it came.
+  enum class SourceKind : uint8_t { kNoOption, kDevice, kPlugin, kOther };
+  static const char16_t* SourceText(SourceKind kind);
+  SourceKind source_ = SourceKind::kOther;  // an empty item has an empty source
+  std::u16string otherSource_;
   std::u16string category_;
   int32_t reservedNumber_ = 0;
 };

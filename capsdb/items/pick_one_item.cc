@@ -243,9 +243,9 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     std::u16string name;
     if (!PickOneOption::ReadRecordHead(stream, &combination, &name)) return nullptr;
     if (slotsLeft == 0) {
-      // Blocks grow with the options actually read, so a count that lies costs no more than
-      // the options it really holds.
-      const size_t slots = std::min<size_t>(count - i, std::max<size_t>(8, i));
+      // Most items fit one block. Beyond it blocks grow with the options actually read, so a
+      // count that lies costs no more than the options the record really holds.
+      const size_t slots = std::min<size_t>(count - i, std::max<size_t>(kFirstOptionBlock, i));
       item->optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
       slot = item->optionBlocks_.back().get();
       slotsLeft = slots;

@@ -93,6 +93,8 @@ class PickOneItem : public CapsItem {
     unsigned char bytes[sizeof(CombinationOption)];
   };
 
+  static constexpr size_t kFirstOptionBlock = 32;
+
   PickOneOption* AddOwned(OwnedOption option);
 
   // Items with few options find them by scanning, which costs no memory and, for such sizes,
