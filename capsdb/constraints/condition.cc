@@ -69,29 +69,110 @@ struct Condition::BoundList {
 };
 
 Condition::~Condition() = default;
-Condition::Condition(Condition&& other) noexcept = default;
-Condition& Condition::operator=(Condition&& other) noexcept = default;
+
+Condition::Condition(Condition&& other) noexcept { *this = std::move(other); }
+
+Condition& Condition::operator=(Condition&& other) noexcept {
+  if (this == &other) return *this;
+  model_ = other.model_;
+  bound_ = other.bound_;
+  boundGeneration_ = other.boundGeneration_;
+  equalHolds_ = other.equalHolds_;
+  differentHolds_ = other.differentHolds_;
+  missingHolds_ = other.missingHolds_;
+  plainReference_ = other.plainReference_;
+  match_ = other.match_;
+  itemList_ = other.itemList_;
+  mediaTypes_ = other.mediaTypes_;
+  ownReference_ = std::move(other.ownReference_);
+  ownValue_ = std::move(other.ownValue_);
+  // Texts this object keeps itself moved with it; texts the model keeps stay where they are.
+  reference_ = other.reference_ == &other.ownReference_ ? &ownReference_ : other.reference_;
+  value_ = other.value_ == &other.ownValue_ ? &ownValue_ : other.value_;
+  other.reference_ = &other.ownReference_;
+  other.value_ = &other.ownValue_;
+  op_ = std::move(other.op_);
+  matched_ = std::move(other.matched_);
+  boundList_ = std::move(other.boundList_);
+  return *this;
+}
+
+void Condition::setModel(ItemValues* model) {
+  // Texts the old model kept may go with it.
+  if (reference_ != &ownReference_) {
+    ownReference_ = *reference_;
+    reference_ = &ownReference_;
+  }
+  if (value_ != &ownValue_) {
+    ownValue_ = *value_;
+    value_ = &ownValue_;
+  }
+  model_ = model;
+  boundGeneration_ = 0;
+}
 
 Condition::Condition(std::u16string reference, std::u16string op, std::u16string value,
                      ItemValues* model)
     : model_(model),
-      value_(std::move(value)),
-      reference_(std::move(reference)),
+      ownReference_(std::move(reference)),
+      ownValue_(std::move(value)),
       op_(std::move(op)) {
+  Share(&reference_, &ownReference_);
+  Share(&value_, &ownValue_);
+  Classify();
+}
+
+Condition::Condition(FromViews, std::u16string_view reference, std::u16string_view op,
+                     std::u16string_view value, ItemValues* model)
+    : model_(model), op_(op) {
+  Keep(&reference_, &ownReference_, reference);
+  Keep(&value_, &ownValue_, value);
+  Classify();
+}
+
+namespace {
+// Texts up to this long fit in a string's own bytes and cost nothing to keep in the condition.
+const size_t kInPlaceUnits = std::u16string().capacity();
+}  // namespace
+
+void Condition::Keep(const std::u16string** text, std::u16string* own, std::u16string_view view) {
+  const std::u16string* kept =
+      model_ != nullptr && view.size() > kInPlaceUnits ? model_->KeepText(view) : nullptr;
+  if (kept != nullptr) {
+    *text = kept;
+  } else {
+    own->assign(view);
+    *text = own;
+  }
+}
+
+void Condition::Share(const std::u16string** text, std::u16string* own) {
+  const std::u16string* kept =
+      model_ != nullptr && own->size() > kInPlaceUnits ? model_->KeepText(*own) : nullptr;
+  if (kept != nullptr) {
+    *text = kept;
+    std::u16string().swap(*own);
+  } else {
+    *text = own;
+  }
+}
+
+void Condition::Classify() {
+  const std::u16string& reference = *reference_;
   equalHolds_ = op_ == u"==";
   differentHolds_ = op_ == u"!=";
-  missingHolds_ = op_ == u"is" && value_ == u"nothing";
-  plainReference_ = reference_.find(u'@') == std::u16string::npos;
+  missingHolds_ = op_ == u"is" && *value_ == u"nothing";
+  plainReference_ = reference.find(u'@') == std::u16string::npos;
   if (plainReference_) return;
   // The same tests, in the same order, as expanding the reference.
-  if (reference_.find(u"@all_inputtray") != std::u16string::npos) {
+  if (reference.find(u"@all_inputtray") != std::u16string::npos) {
     itemList_ = ItemList::kAllPages;
-  } else if (reference_.find(u"@all_mediatype") != std::u16string::npos) {
+  } else if (reference.find(u"@all_mediatype") != std::u16string::npos) {
     itemList_ = ItemList::kAllPages;
     mediaTypes_ = true;
-  } else if (reference_.find(u"@documentbody_inputtray") != std::u16string::npos) {
+  } else if (reference.find(u"@documentbody_inputtray") != std::u16string::npos) {
     itemList_ = ItemList::kDocumentBody;
-  } else if (reference_.find(u"@documentbody_mediatype") != std::u16string::npos) {
+  } else if (reference.find(u"@documentbody_mediatype") != std::u16string::npos) {
     itemList_ = ItemList::kDocumentBody;
     mediaTypes_ = true;
   }
@@ -101,7 +182,7 @@ const std::u16string& Condition::matchedName() const {
   static const std::u16string kEmpty;
   switch (match_) {
     case Match::kReference:
-      return reference_;
+      return *reference_;
     case Match::kStored:
       return matched_->first;
     case Match::kNone:
@@ -114,7 +195,7 @@ const std::u16string& Condition::matchedValue() const {
   static const std::u16string kEmpty;
   switch (match_) {
     case Match::kReference:
-      return value_;
+      return *value_;
     case Match::kStored:
       return matched_->second;
     case Match::kNone:
@@ -126,7 +207,7 @@ const std::u16string& Condition::matchedValue() const {
 void Condition::setMatched(const std::u16string& name, const std::u16string& value) {
   if (name.empty() && value.empty()) {
     match_ = Match::kNone;
-  } else if (name == reference_ && value == value_) {
+  } else if (name == (*reference_) && value == (*value_)) {
     match_ = Match::kReference;
   } else {
     storeMatch(name, value);
@@ -134,7 +215,7 @@ void Condition::setMatched(const std::u16string& name, const std::u16string& val
 }
 
 void Condition::storeMatch(const std::u16string& name, const std::u16string& value) {
-  if (name == reference_ && value == value_) {
+  if (name == (*reference_) && value == (*value_)) {
     match_ = Match::kReference;
     return;
   }
@@ -157,7 +238,7 @@ std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, 
 }
 
 bool Condition::Compare(const std::u16string& text) const {
-  return text == value_ ? equalHolds_ : differentHolds_;
+  return text == (*value_) ? equalHolds_ : differentHolds_;
 }
 
 bool Condition::Evaluate() {
@@ -166,9 +247,9 @@ bool Condition::Evaluate() {
     // its match itself, and only when it changes.
     if (plainReference_ && model_ != nullptr) return EvaluatePlainReference();
     match_ = Match::kNone;
-    if (plainReference_) return EvaluateItem(reference_);
+    if (plainReference_) return EvaluateItem((*reference_));
     if (itemList_ != ItemList::kNone && model_ != nullptr) return EvaluateItemList();
-    for (const std::u16string& name : ExpandItemReference(model_, reference_)) {
+    for (const std::u16string& name : ExpandItemReference(model_, (*reference_))) {
       const bool holds =
           name.find(u'@') != std::u16string::npos ? EvaluateReference(name) : EvaluateItem(name);
       if (holds) return true;
@@ -182,11 +263,11 @@ bool Condition::Evaluate() {
 bool Condition::EvaluatePlainReference() {
   const uint64_t generation = model_->Generation();
   if (generation != boundGeneration_) {
-    bound_ = model_->SourceOf(reference_);
+    bound_ = model_->SourceOf((*reference_));
     boundGeneration_ = generation;
   }
   const bool holds = bound_ != nullptr
-                         ? (bound_->CurrentValueEquals(value_) ? equalHolds_ : differentHolds_)
+                         ? (bound_->CurrentValueEquals((*value_)) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
   const Match match = holds ? Match::kReference : Match::kNone;
   if (match_ != match) match_ = match;
@@ -246,7 +327,7 @@ bool Condition::EvaluateItemList() {
   }
   for (const std::u16string& tray : bound.chapterTrays) {
     if (Compare(tray)) {
-      storeMatch(kChapterPagesTrayMatch, value_);
+      storeMatch(kChapterPagesTrayMatch, (*value_));
       return true;
     }
   }
@@ -255,9 +336,9 @@ bool Condition::EvaluateItemList() {
 
 bool Condition::EvaluateBoundItem(ValueSource* source, const std::u16string& name) {
   const bool holds = source != nullptr
-                         ? (source->CurrentValueEquals(value_) ? equalHolds_ : differentHolds_)
+                         ? (source->CurrentValueEquals((*value_)) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
-  if (holds) storeMatch(name, value_);
+  if (holds) storeMatch(name, (*value_));
   return holds;
 }
 
@@ -265,7 +346,7 @@ bool Condition::EvaluateItem(const std::u16string& name) {
   std::u16string current;
   const bool holds = model_ != nullptr && model_->CurrentValueOf(name, &current) ? Compare(current)
                                                                                  : missingHolds_;
-  if (holds) storeMatch(name, value_);
+  if (holds) storeMatch(name, (*value_));
   return holds;
 }
 
@@ -273,13 +354,13 @@ bool Condition::EvaluateReference(const std::u16string& name) {
   for (const std::u16string& candidate : ExpandValueReference(model_, name)) {
     if (!Compare(candidate)) continue;
     if (name == kChapterPagesTrayReference) {
-      storeMatch(kChapterPagesTrayMatch, value_);
+      storeMatch(kChapterPagesTrayMatch, (*value_));
     } else if (name.find(kBasePickOneElement) != std::u16string::npos) {
       // "@base_pickoneelement:X,Y" reports X_Y and X_value.
       const PickOneElementReference reference = SplitPickOneElementReference(name);
-      storeMatch(reference.item + u"_" + reference.element, reference.item + u"_" + value_);
+      storeMatch(reference.item + u"_" + reference.element, reference.item + u"_" + (*value_));
     } else {
-      storeMatch(name, value_);
+      storeMatch(name, (*value_));
     }
     return true;
   }

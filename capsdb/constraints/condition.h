@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "capsdb/constraints/reasons.h"
@@ -20,6 +21,11 @@ class ValueSource;
 class Condition {
  public:
   Condition(std::u16string reference, std::u16string op, std::u16string value, ItemValues* model);
+  // The same from texts that lie elsewhere, as the readers have them: a longer text the model
+  // keeps (ItemValues::KeepText) is shared rather than copied.
+  struct FromViews {};
+  Condition(FromViews, std::u16string_view reference, std::u16string_view op,
+            std::u16string_view value, ItemValues* model);
   ~Condition();
   // Movable, so that a constraint can keep its conditions side by side in one block.
   Condition(Condition&& other) noexcept;
@@ -37,17 +43,14 @@ class Condition {
   bool EvaluateReference(const std::u16string& name);
   bool EvaluateItem(const std::u16string& name);
 
-  const std::u16string& reference() const { return reference_; }
+  const std::u16string& reference() const { return *reference_; }
   const std::u16string& op() const { return op_; }
-  const std::u16string& value() const { return value_; }
+  const std::u16string& value() const { return *value_; }
   const std::u16string& matchedName() const;
   const std::u16string& matchedValue() const;
   void setMatched(const std::u16string& name, const std::u16string& value);
   ItemValues* model() const { return model_; }
-  void setModel(ItemValues* model) {
-    model_ = model;
-    boundGeneration_ = 0;
-  }
+  void setModel(ItemValues* model);
 
  private:
   // What the last evaluation matched: nothing, the reference itself with the condition's value
@@ -65,6 +68,12 @@ class Condition {
   bool EvaluateItemList();
   bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
   void storeMatch(const std::u16string& name, const std::u16string& value);
+  // Points *text at a copy the model keeps, or else at *own holding the text.
+  void Keep(const std::u16string** text, std::u16string* own, std::u16string_view view);
+  // The same for a text already in *own, which is emptied when the model keeps a copy.
+  void Share(const std::u16string** text, std::u16string* own);
+  // The flags the operator and reference give, set once at construction.
+  void Classify();
 
   // The fields every evaluation reads come first, so that a pass over many conditions touches
   // as few cache lines as possible.
@@ -79,8 +88,12 @@ class Condition {
   Match match_ = Match::kNone;
   ItemList itemList_ = ItemList::kNone;
   bool mediaTypes_ = false;  // the list's suffix: "_mediatype", else "_inputtray"
-  std::u16string value_;
-  std::u16string reference_;
+  // The reference and value: texts the model keeps for many conditions at once, or ownReference_
+  // and ownValue_.
+  const std::u16string* reference_ = &ownReference_;
+  const std::u16string* value_ = &ownValue_;
+  std::u16string ownReference_;
+  std::u16string ownValue_;
   std::u16string op_;
   std::unique_ptr<std::pair<std::u16string, std::u16string>> matched_;  // name, value
   std::unique_ptr<BoundList> boundList_;  // made at the first evaluation of an ItemList

@@ -121,6 +121,8 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
   out->reserve(out->size() + count);  // bounded by the bytes left
+  // Read into buffers that are kept: a condition copies what it keeps, or shares the model's.
+  std::u16string reference, op, value;
   for (uint32_t i = 0; i < count; ++i) {
     bool ok = true;
     OptionalText fixValue = ReadOptional(stream, &ok);
@@ -130,14 +132,13 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     std::vector<Condition> conditions;
     conditions.reserve(conditionCount);
     for (uint32_t k = 0; k < conditionCount; ++k) {
-      std::u16string reference, op, value;
       SerialStream::TextView matchedName, matchedValue;
       if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||
           !stream.ReadTextView(&matchedName) || !stream.ReadTextView(&matchedValue)) {
         return false;
       }
       Condition& condition =
-          conditions.emplace_back(std::move(reference), std::move(op), std::move(value), model);
+          conditions.emplace_back(Condition::FromViews{}, reference, op, value, model);
       RestoreMatch(matchedName, matchedValue, &condition);
     }
     uint8_t active = 0;

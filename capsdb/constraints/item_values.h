@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace capsdb {
 
@@ -34,6 +35,13 @@ class ItemValues {
   // number for two different states of any two models, so a link checked against it cannot be
   // taken for one of another model.
   virtual uint64_t Generation() const = 0;
+  // A copy of the text that lives as long as the model and is shared by everyone asking for the
+  // same text, so that the many conditions naming one item or value keep one copy; null when
+  // the model keeps no texts.
+  virtual const std::u16string* KeepText(std::u16string_view text) {
+    (void)text;
+    return nullptr;
+  }
 
  protected:
   ~ItemValues() = default;

@@ -40,6 +40,14 @@ void ItemTable::add(std::unique_ptr<CapsItem> item) {
   newGeneration();
 }
 
+const std::u16string* ItemTable::KeepText(std::u16string_view text) {
+  auto found = keptIndex_.find(text);
+  if (found != keptIndex_.end()) return found->second;
+  const std::u16string& kept = keptTexts_.emplace_back(text);
+  keptIndex_.emplace(kept, &kept);
+  return &kept;
+}
+
 void ItemTable::addUnfindable(std::unique_ptr<CapsItem> item) {
   if (!item) return;
   ordered_.push_back(std::move(item));

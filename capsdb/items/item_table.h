@@ -6,8 +6,10 @@
 #define CAPSDB_ITEMS_ITEM_TABLE_H_
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,7 @@ class ItemTable final : public ItemValues {
   std::u16string ElementValueOf(const std::u16string& item, const std::u16string& element) override;
   ValueSource* SourceOf(const std::u16string& name) override { return find(name); }
   uint64_t Generation() const override { return generation_; }
+  const std::u16string* KeepText(std::u16string_view text) override;
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
   // Takes an item that lookups by name never find, as if an item of its name had been added
@@ -49,6 +52,9 @@ class ItemTable final : public ItemValues {
   // Called after every change to byName_.
   void newGeneration();
 
+  // Texts kept for the items' conditions; declared first, so that they outlive the items.
+  std::deque<std::u16string> keptTexts_;
+  std::unordered_map<std::u16string_view, const std::u16string*> keptIndex_;
   std::unordered_map<std::u16string, CapsItem*> byName_;
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
