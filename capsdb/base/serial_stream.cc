@@ -46,15 +46,19 @@ bool SerialStream::TextView::Equals(std::u16string_view text) const {
 }
 
 void SerialStream::TextView::CopyTo(std::u16string* text) const {
+  if (units == 0) {  // many texts are, and clearing costs less than resizing
+    text->clear();
+    return;
+  }
   text->resize(units);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // The image's units are little-endian, as this machine's are.
-  if (units != 0) std::memcpy(text->data(), data, 2 * units);
-#else
   char16_t* out = text->data();
-  for (size_t k = 0; k < units; ++k)
-    out[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+  size_t k = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The image's units are little-endian, as this machine's are. Most texts are a few units
+  // long, which copies of a fixed size move sooner than a call does.
+  for (; k + 4 <= units; k += 4) std::memcpy(out + k, data + 2 * k, 8);
 #endif
+  for (; k < units; ++k) out[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
 }
 
 bool SerialStream::NextText(TextView* text, uint32_t* countOut) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "capsdb/base/errors.h"
+#include "capsdb/base/same_text.h"
 #include "capsdb/base/table_text.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/references.h"
@@ -159,9 +160,10 @@ void Condition::Share(const std::u16string** text, std::u16string* own) {
 
 void Condition::Classify() {
   const std::u16string& reference = *reference_;
-  equalHolds_ = op_ == u"==";
-  differentHolds_ = op_ == u"!=";
-  missingHolds_ = op_ == u"is" && *value_ == u"nothing";
+  using namespace std::string_view_literals;
+  equalHolds_ = SameText(op_, u"=="sv);
+  differentHolds_ = SameText(op_, u"!="sv);
+  missingHolds_ = SameText(op_, u"is"sv) && SameText(*value_, u"nothing"sv);
   plainReference_ = reference.find(u'@') == std::u16string::npos;
   if (plainReference_) return;
   // The same tests, in the same order, as expanding the reference.

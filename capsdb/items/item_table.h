@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "capsdb/base/same_text.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/items/caps_item.h"
 
@@ -52,10 +53,11 @@ class ItemTable final : public ItemValues {
   // Called after every change to byName_.
   void newGeneration();
 
-  // Texts kept for the items' conditions; declared first, so that they outlive the items.
+  // Texts kept for the items' conditions, declared first so that they outlive the items, and
+  // an open-addressed index of them (a power of two in size, at most half full).
   std::deque<std::u16string> keptTexts_;
-  std::unordered_map<std::u16string_view, const std::u16string*> keptIndex_;
-  std::unordered_map<std::u16string, CapsItem*> byName_;
+  std::vector<const std::u16string*> keptIndex_;
+  std::unordered_map<std::u16string, CapsItem*, std::hash<std::u16string>, SameTextKey> byName_;
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
   uint64_t generation_ = 0;

@@ -55,7 +55,7 @@ std::vector<PickOneOption*> PickOneItem::Options() const {
 PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
   if (options_.size() <= kIndexedOptions) {
     for (const auto& option : options_) {
-      if (option->name() == name) return option.get();
+      if (SameText(option->name(), name)) return option.get();
     }
     return nullptr;
   }

@@ -7,6 +7,7 @@
 
 #include <unordered_map>
 
+#include "capsdb/base/same_text.h"
 #include "capsdb/items/caps_item.h"
 #include "capsdb/items/pick_one_option.h"
 
@@ -107,7 +108,9 @@ class PickOneItem : public CapsItem {
   std::vector<EvaluatedOption> evaluated_;
   std::vector<std::unique_ptr<OptionSlot[]>> optionBlocks_;  // outlives the options in it
   std::vector<OwnedOption> options_;
-  std::unordered_map<std::u16string, PickOneOption*> optionsByName_;  // empty while few
+  // Empty while few.
+  std::unordered_map<std::u16string, PickOneOption*, std::hash<std::u16string>, SameTextKey>
+      optionsByName_;
 };
 
 }  // namespace capsdb

@@ -6,9 +6,11 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "capsdb/base/same_text.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/items/attribute_item.h"
 #include "capsdb/items/pick_one_item.h"
@@ -103,32 +105,48 @@ bool Inflate(const std::string& blob, std::string* image) {
                                     nullptr) == LIBDEFLATE_SUCCESS;
 }
 
+// The item kinds of the record tags; kNone for any other tag.
+enum class ItemTag { kNone, kPickOne, kString, kRange, kTable, kStorage };
+
+ItemTag ItemTagOf(const std::u16string& tag) {
+  using namespace std::string_view_literals;
+  if (SameText(tag, u"pickone"sv)) return ItemTag::kPickOne;
+  if (SameText(tag, u"string"sv)) return ItemTag::kString;
+  if (SameText(tag, u"range"sv)) return ItemTag::kRange;
+  if (SameText(tag, u"table"sv)) return ItemTag::kTable;
+  if (SameText(tag, u"storage"sv)) return ItemTag::kStorage;
+  return ItemTag::kNone;
+}
+
 // One item record after its tag; null when it cannot be made. A pick-one item whose default
 // names none of its options is read and dropped, as the XML reading drops it.
-std::unique_ptr<CapsItem> ReadItemRecord(const std::u16string& tag, SerialStream& image,
-                                         ItemValues* model, bool* made) {
+std::unique_ptr<CapsItem> ReadItemRecord(ItemTag tag, SerialStream& image, ItemValues* model,
+                                         bool* made) {
   *made = true;
   std::unique_ptr<CapsItem> item;
-  if (tag == u"pickone") {
-    std::unique_ptr<PickOneItem> pickOne = PickOneItem::ReadRecord(image, model);
-    if (pickOne && !pickOne->currentOption()) return nullptr;
-    item = std::move(pickOne);
-  } else if (tag == u"string") {
-    item = StringItem::ReadRecord(image, model);
-  } else if (tag == u"range") {
-    item = RangeItem::ReadRecord(image, model);
-  } else if (tag == u"table") {
-    item = TableItem::ReadRecord(image, model);
-  } else {
-    item = AttributeItem::ReadRecord(image, model);
+  switch (tag) {
+    case ItemTag::kPickOne: {
+      std::unique_ptr<PickOneItem> pickOne = PickOneItem::ReadRecord(image, model);
+      if (pickOne && !pickOne->currentOption()) return nullptr;
+      item = std::move(pickOne);
+      break;
+    }
+    case ItemTag::kString:
+      item = StringItem::ReadRecord(image, model);
+      break;
+    case ItemTag::kRange:
+      item = RangeItem::ReadRecord(image, model);
+      break;
+    case ItemTag::kTable:
+      item = TableItem::ReadRecord(image, model);
+      break;
+    case ItemTag::kStorage:
+    case ItemTag::kNone:
+      item = AttributeItem::ReadRecord(image, model);
+      break;
   }
   *made = item != nullptr;
   return item;
-}
-
-bool IsItemTag(const std::u16string& tag) {
-  return tag == u"pickone" || tag == u"string" || tag == u"range" || tag == u"table" ||
-         tag == u"storage";
 }
 
 }  // namespace
@@ -232,11 +250,12 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
         continue;
       }
       lastMade = false;
-      if (!IsItemTag(tag)) continue;
+      const ItemTag kind = ItemTagOf(tag);
+      if (kind == ItemTag::kNone) continue;
       bool ok = false;
-      std::unique_ptr<CapsItem> item = ReadItemRecord(tag, image, table, &ok);
+      std::unique_ptr<CapsItem> item = ReadItemRecord(kind, image, table, &ok);
       if (!ok) break;
-      afterPickOne = tag == u"pickone";
+      afterPickOne = kind == ItemTag::kPickOne;
       lastPickOne = afterPickOne ? static_cast<PickOneItem*>(item.get()) : nullptr;
       if (item) {
         made.push_back(std::move(item));
