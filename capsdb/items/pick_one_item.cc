@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
@@ -308,9 +309,9 @@ void PickOneItem::ChooseByDeviceCodes(const std::u16string& category,
   for (const auto& option : options_) {
     const std::vector<int32_t>* optionCodes = nullptr;
     if (category == u"option") {
-      optionCodes = &option->deviceCodes();
+      optionCodes = &std::as_const(*option).deviceCodes();
     } else if (category == u"localoption") {
-      optionCodes = &option->localDeviceCodes();
+      optionCodes = &std::as_const(*option).localDeviceCodes();
     } else {
       return;
     }
@@ -335,7 +336,7 @@ void PickOneItem::ChooseByPlugins(const std::vector<std::u16string>& plugins) {
   std::u16string fallback;
   bool found = false;
   for (const auto& option : options_) {
-    const std::vector<std::u16string>& required = option->pluginIds();
+    const std::vector<std::u16string>& required = std::as_const(*option).pluginIds();
     if (required.empty()) {
       fallback = option->name();
       continue;

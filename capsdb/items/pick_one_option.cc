@@ -8,6 +8,16 @@ namespace capsdb {
 PickOneOption::PickOneOption(std::u16string name) : name_(std::move(name)) {}
 PickOneOption::~PickOneOption() = default;
 
+PickOneOption::Extras& PickOneOption::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const PickOneOption::Extras& PickOneOption::extrasOrNone() const {
+  static const Extras kNone;
+  return extras_ ? *extras_ : kNone;
+}
+
 bool PickOneOption::IsDisabled() { return AnyConstraintActive(constraints_); }
 
 ConstraintList& PickOneOption::constraints() {
@@ -31,7 +41,7 @@ std::u16string PickOneOption::BaseName() const { return name_; }
 OptionDescription PickOneOption::Describe() const {
   OptionDescription description;
   description.name = name_;
-  description.displayName = displayName_;
+  description.displayName = displayName();
   description.reasons = ActiveReasons(constraints_);
   description.disabled = !description.reasons.empty();
   for (const capsdb::DataValue& value : dataValues_) description.values.push_back(value.value);
@@ -41,7 +51,7 @@ OptionDescription PickOneOption::Describe() const {
 OptionStaticInfo PickOneOption::StaticInfo() const {
   OptionStaticInfo info;
   info.name = name_;
-  info.displayName = displayName_;
+  info.displayName = displayName();
   for (const capsdb::DataValue& value : dataValues_) info.values.push_back(value.value);
   return info;
 }
@@ -55,13 +65,14 @@ void PickOneOption::Serialize(SerialStream& stream) const {
     stream.WriteU32(static_cast<uint32_t>(value.id));
     stream.WriteText(value.value);
   }
-  stream.WriteText(displayName_);
-  stream.WriteU32(static_cast<uint32_t>(deviceCodes_.size()));
-  for (int32_t code : deviceCodes_) stream.WriteU32(static_cast<uint32_t>(code));
-  stream.WriteU32(static_cast<uint32_t>(localDeviceCodes_.size()));
-  for (int32_t code : localDeviceCodes_) stream.WriteU32(static_cast<uint32_t>(code));
-  stream.WriteU32(static_cast<uint32_t>(attributes_.size()));
-  for (const auto& attribute : attributes_) {
+  const Extras& extras = extrasOrNone();
+  stream.WriteText(extras.displayName);
+  stream.WriteU32(static_cast<uint32_t>(extras.deviceCodes.size()));
+  for (int32_t code : extras.deviceCodes) stream.WriteU32(static_cast<uint32_t>(code));
+  stream.WriteU32(static_cast<uint32_t>(extras.localDeviceCodes.size()));
+  for (int32_t code : extras.localDeviceCodes) stream.WriteU32(static_cast<uint32_t>(code));
+  stream.WriteU32(static_cast<uint32_t>(extras.attributes.size()));
+  for (const auto& attribute : extras.attributes) {
     stream.WriteText(attribute.first);
     stream.WriteText(attribute.second);
   }
@@ -100,22 +111,28 @@ bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
     if (!stream.ReadU32(&id) || !stream.ReadText(&value)) return false;
     dataValues_.push_back(capsdb::DataValue{static_cast<int32_t>(id), std::move(value)});
   }
-  if (!stream.ReadText(&displayName_)) return false;
-  for (std::vector<int32_t>* codes : {&deviceCodes_, &localDeviceCodes_}) {
+  SerialStream::TextView displayName;
+  if (!stream.ReadTextView(&displayName)) return false;
+  if (!displayName.empty()) displayName.CopyTo(&extras().displayName);
+  for (auto codes : {&Extras::deviceCodes, &Extras::localDeviceCodes}) {
     if (!stream.ReadCount(&count, 4)) return false;
-    codes->reserve(count);
+    if (count == 0) continue;
+    std::vector<int32_t>& into = extras().*codes;
+    into.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t code = 0;
       stream.ReadU32(&code);  // cannot fail: the count was checked against the bytes left
-      codes->push_back(static_cast<int32_t>(code));
+      into.push_back(static_cast<int32_t>(code));
     }
   }
   if (!stream.ReadCount(&count, kMinimumAttribute)) return false;
-  attributes_.reserve(count);
+  if (count == 0) return true;
+  std::vector<std::pair<std::u16string, std::u16string>>& attributes = extras().attributes;
+  attributes.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string attributeName, value;
     if (!stream.ReadText(&attributeName) || !stream.ReadText(&value)) return false;
-    attributes_.emplace_back(std::move(attributeName), std::move(value));
+    attributes.emplace_back(std::move(attributeName), std::move(value));
   }
   return true;
 }

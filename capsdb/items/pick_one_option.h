@@ -45,8 +45,8 @@ class PickOneOption {
   bool ReadRecordBody(SerialStream& stream, ItemValues* model);
 
   const std::u16string& name() const { return name_; }
-  const std::u16string& displayName() const { return displayName_; }
-  void setDisplayName(std::u16string text) { displayName_ = std::move(text); }
+  const std::u16string& displayName() const { return extrasOrNone().displayName; }
+  void setDisplayName(std::u16string text) { extras().displayName = std::move(text); }
   // Changing the constraints through this accessor tells the owning item to look again at
   // which of its options a pass must evaluate.
   ConstraintList& constraints();
@@ -55,13 +55,23 @@ class PickOneOption {
   virtual bool HasConstraints() const { return !constraints_.empty(); }
   DataValueList& dataValues() { return dataValues_; }
   const DataValueList& dataValues() const { return dataValues_; }
+  // The lists below belong to few options. Their non-const accessors make room for the list in
+  // the option; readers use the const ones, which answer an empty list for an option without.
   // Codes by which the device reports this option as installed.
-  std::vector<int32_t>& deviceCodes() { return deviceCodes_; }
-  std::vector<int32_t>& localDeviceCodes() { return localDeviceCodes_; }
+  std::vector<int32_t>& deviceCodes() { return extras().deviceCodes; }
+  const std::vector<int32_t>& deviceCodes() const { return extrasOrNone().deviceCodes; }
+  std::vector<int32_t>& localDeviceCodes() { return extras().localDeviceCodes; }
+  const std::vector<int32_t>& localDeviceCodes() const { return extrasOrNone().localDeviceCodes; }
   // Option attributes from the description (name, value), in document order.
-  std::vector<std::pair<std::u16string, std::u16string>>& attributes() { return attributes_; }
+  std::vector<std::pair<std::u16string, std::u16string>>& attributes() {
+    return extras().attributes;
+  }
+  const std::vector<std::pair<std::u16string, std::u16string>>& attributes() const {
+    return extrasOrNone().attributes;
+  }
   // Plug-in function ids that make this option available.
-  std::vector<std::u16string>& pluginIds() { return pluginIds_; }
+  std::vector<std::u16string>& pluginIds() { return extras().pluginIds; }
+  const std::vector<std::u16string>& pluginIds() const { return extrasOrNone().pluginIds; }
 
  protected:
   // Tells the owning item, if any, that the options a pass evaluates may have changed.
@@ -78,11 +88,21 @@ class PickOneOption {
   std::u16string name_;
   ConstraintList constraints_;
   DataValueList dataValues_;
-  std::u16string displayName_;
-  std::vector<int32_t> deviceCodes_;
-  std::vector<int32_t> localDeviceCodes_;
-  std::vector<std::pair<std::u16string, std::u16string>> attributes_;
-  std::vector<std::u16string> pluginIds_;
+
+ private:
+  // What only some options carry, kept apart so that every option stays small: a pass and a
+  // release then touch fewer cache lines.
+  struct Extras {
+    std::u16string displayName;
+    std::vector<int32_t> deviceCodes;
+    std::vector<int32_t> localDeviceCodes;
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    std::vector<std::u16string> pluginIds;
+  };
+  Extras& extras();
+  const Extras& extrasOrNone() const;
+
+  std::unique_ptr<Extras> extras_;
 };
 
 // A "+name" option that stands on a base option (for media types, "plain").

@@ -27,12 +27,12 @@ namespace {
 // Plug-in names of the item's options, in option order; empty when no option has any.
 std::string PluginNamesPayload(const PickOneItem& item) {
   bool any = false;
-  for (PickOneOption* option : item.Options()) any = any || !option->pluginIds().empty();
+  for (const PickOneOption* option : item.Options()) any = any || !option->pluginIds().empty();
   if (!any) return {};
   SerialStream payload;
   payload.WriteText(item.Name());
   payload.WriteU32(static_cast<uint32_t>(item.Options().size()));
-  for (PickOneOption* option : item.Options()) {
+  for (const PickOneOption* option : item.Options()) {
     payload.WriteU32(static_cast<uint32_t>(option->pluginIds().size()));
     for (const std::u16string& id : option->pluginIds()) payload.WriteText(id);
   }

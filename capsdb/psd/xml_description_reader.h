@@ -361,7 +361,7 @@ class XmlDescriptionReader {
       auto* pickOne = dynamic_cast<PickOneItem*>(item.get());
       if (!pickOne) continue;
       for (PickOneOption* option : pickOne->Options()) {
-        for (const auto& [name, value] : option->attributes()) {
+        for (const auto& [name, value] : std::as_const(*option).attributes()) {
           groups[name].push_back(AttributeRecord{&value, &item->Name(), &option->name()});
         }
       }
