@@ -52,13 +52,19 @@ void SerialStream::TextView::CopyTo(std::u16string* text) const {
   }
   text->resize(units);
   char16_t* out = text->data();
-  size_t k = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The image's units are little-endian, as this machine's are. Most texts are a few units
-  // long, which copies of a fixed size move sooner than a call does.
-  for (; k + 4 <= units; k += 4) std::memcpy(out + k, data + 2 * k, 8);
+  // long, which copies of a fixed size move sooner than a call does; the last copy may overlap
+  // the one before it.
+  if (units >= 4) {
+    for (size_t k = 0; k + 4 <= units; k += 4) std::memcpy(out + k, data + 2 * k, 8);
+    std::memcpy(out + units - 4, data + 2 * (units - 4), 8);
+    return;
+  }
 #endif
-  for (; k < units; ++k) out[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+  for (size_t k = 0; k < units; ++k) {
+    out[k] = static_cast<char16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+  }
 }
 
 bool SerialStream::NextText(TextView* text, uint32_t* countOut) {
@@ -71,20 +77,24 @@ bool SerialStream::NextText(TextView* text, uint32_t* countOut) {
   size_t i = 0;
   bool found = false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Four units at a time: a unit is zero when its 16-bit lane of the word is.
+  // Four units at a time: a unit is zero when its 16-bit lane of the word is. The lowest
+  // flagged lane is exact, and on this machine the lowest lane is the first unit.
   constexpr uint64_t kLow = 0x0001000100010001u;
   constexpr uint64_t kHigh = 0x8000800080008000u;
-  // The lowest flagged lane is exact, and on this machine the lowest lane is the first unit.
-  while (i + 8 <= count) {
+  const auto firstZero = [&](size_t at) {
     uint64_t word;
-    std::memcpy(&word, data + i, 8);
+    std::memcpy(&word, data + at, 8);
     const uint64_t zero = (word - kLow) & ~word & kHigh;
-    if (zero != 0) {
-      i += static_cast<size_t>(__builtin_ctzll(zero) / 16) * 2;
-      found = true;
-      break;
-    }
-    i += 8;
+    if (zero == 0) return false;
+    i = at + static_cast<size_t>(__builtin_ctzll(zero) / 16) * 2;
+    return true;
+  };
+  while (i + 8 <= count && !(found = firstZero(i))) i += 8;
+  // The rest in one word that ends with the last whole unit and may overlap what was searched:
+  // its lanes before i hold no zero unit.
+  if (!found && i < count && count >= 8) {
+    found = firstZero((count - 8) & ~static_cast<size_t>(1));
+    if (!found) i = count & ~static_cast<size_t>(1);
   }
 #endif
   if (!found) {

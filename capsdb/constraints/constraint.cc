@@ -120,6 +120,7 @@ void RestoreMatch(const SerialStream::TextView& name, const SerialStream::TextVi
 bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* out) {
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
+  if (count == 0) return true;
   out->reserve(out->size() + count);  // bounded by the bytes left
   // Read into buffers that are kept: a condition copies what it keeps, or shares the model's.
   std::u16string reference, op, value;

@@ -160,15 +160,19 @@ TEST(SerialStreamLayout, ATextEndsAtItsFirstZeroUnitWhereverThatLies) {
       EXPECT_EQ(read, u"after");
     }
   }
-  // A count with no zero unit inside takes every whole unit.
-  SerialStream unterminated(
-      std::string("\x09\x00\x00\x00"
-                  "a\0b\0c\0d\0e",
-                  13));
-  std::u16string read;
-  ASSERT_TRUE(unterminated.ReadText(&read));
-  EXPECT_EQ(read, u"abcd");
-  EXPECT_EQ(unterminated.remaining(), 0u);
+  // A count with no zero unit inside takes every whole unit, odd counts and counts around the
+  // scanned word included.
+  for (uint32_t count = 1; count < 26; ++count) {
+    std::string bytes = {static_cast<char>(count), 0, 0, 0};
+    std::u16string expected;
+    for (uint32_t k = 0; k < count; ++k) bytes += static_cast<char>(k % 2 == 0 ? 'a' + k / 2 : 0);
+    for (uint32_t k = 0; k < count / 2; ++k) expected += static_cast<char16_t>(u'a' + k);
+    SerialStream unterminated(bytes);
+    std::u16string read = u"stale";
+    ASSERT_TRUE(unterminated.ReadText(&read));
+    EXPECT_EQ(read, expected) << count << " bytes";
+    EXPECT_EQ(unterminated.remaining(), 0u);
+  }
 }
 
 TEST(SerialStreamLayout, ATrailerRidesInsideTheTextsCount) {
