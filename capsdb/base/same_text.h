@@ -11,8 +11,11 @@
 namespace capsdb {
 
 inline bool SameText(std::u16string_view a, std::u16string_view b) {
+  // Names that differ mostly differ in their last unit ("tray1", "tray2"), which is tested
+  // before the call that compares the rest.
   return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+         (a.empty() || (a.back() == b.back() &&
+                        std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0));
 }
 
 // The equality of hashed containers keyed by text.

@@ -67,6 +67,11 @@ const std::u16string* ItemTable::KeepText(std::u16string_view text) {
   return &kept;
 }
 
+void ItemTable::reserve(size_t more) {
+  ordered_.reserve(ordered_.size() + more);
+  byName_.reserve(byName_.size() + more);
+}
+
 void ItemTable::addUnfindable(std::unique_ptr<CapsItem> item) {
   if (!item) return;
   ordered_.push_back(std::move(item));

@@ -33,6 +33,8 @@ class ItemTable final : public ItemValues {
   const std::u16string* KeepText(std::u16string_view text) override;
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
+  // Makes room for that many more items, as a reader that knows how many it adds can.
+  void reserve(size_t more);
   // Takes an item that lookups by name never find, as if an item of its name had been added
   // before it (restoring a table whose duplicate names were added in another order).
   void addUnfindable(std::unique_ptr<CapsItem> item);

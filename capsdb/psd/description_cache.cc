@@ -272,6 +272,7 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
   if (made.empty()) return false;
   // Reset and add in record order, so that every reset sees the items before it, as it would
   // had each item been added as soon as it was read.
+  table->reserve(made.size());
   for (size_t i = 0; i < made.size(); ++i) {
     try {
       made[i]->ResetToDefault();
