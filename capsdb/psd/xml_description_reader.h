@@ -30,7 +30,7 @@ namespace description {
 
 template <typename Record>
 std::u16string Text(const Record& record, const char16_t* name) {
-  return record.Attribute(name).Value();
+  return record.Attribute(name).Value();  // moved out of the temporary
 }
 
 template <typename Record>
