@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "capsdb/xml/element_set.h"
 #include "capsdb/xml/xml_document.h"
 
 namespace capsdb {
@@ -29,7 +30,7 @@ class SelectionBudgetExceeded : public std::runtime_error {
 
 class IndexedSource {
  public:
-  using NodeSet = std::vector<XmlElement>;
+  using NodeSet = ElementSet;
   using Record = XmlElement;
 
   // inner may be null. A budget of zero is computed from the documents (limits.h).

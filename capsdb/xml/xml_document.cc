@@ -13,10 +13,12 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "capsdb/base/limits.h"
 #include "capsdb/base/platform.h"
+#include "capsdb/xml/element_set.h"
 
 namespace capsdb {
 namespace {
@@ -329,8 +331,8 @@ XmlElement XmlElement::NextSiblingElement() const {
   return node_ == nullptr ? XmlElement() : XmlElement(FirstElementFrom(node_->next));
 }
 
-size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
-                                       std::vector<XmlElement>* out) const {
+template <typename Out>
+size_t XmlElement::AppendChildren(std::u16string_view name, Out* out) const {
   if (node_ == nullptr) return 0;
   size_t walked = 0;
   // Siblings mostly share a few names, which the parser's dictionary interns: a name pointer
@@ -348,10 +350,21 @@ size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
       }
       matching = child->name;
     }
-    if (out->capacity() == 0) out->reserve(4);
+    if constexpr (std::is_same_v<Out, std::vector<XmlElement>>) {
+      if (out->capacity() == 0) out->reserve(4);
+    }
     out->push_back(XmlElement(child));
   }
   return walked;
+}
+
+size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
+                                       std::vector<XmlElement>* out) const {
+  return AppendChildren(name, out);
+}
+
+size_t XmlElement::AppendChildrenNamed(std::u16string_view name, ElementSet* out) const {
+  return AppendChildren(name, out);
 }
 
 ElementRecord XmlElement::ToRecord() const {
