@@ -119,10 +119,9 @@ bool IndexedSource::LookupKey(const std::u16string& name) const {
   return true;
 }
 
-IndexedSource::NodeSet IndexedSource::Charged(NodeSet set, size_t visited) const {
-  selected_ += set.size() + visited + 1;
+void IndexedSource::Charge(size_t size, size_t visited) const {
+  selected_ += size + visited + 1;
   if (selected_ > budget_) throw SelectionBudgetExceeded();
-  return set;
 }
 
 IndexedSource::ChildIndex& IndexedSource::ChildrenOf(XmlElement parent,
@@ -145,14 +144,16 @@ IndexedSource::NodeSet IndexedSource::ModelItemsNamed(const std::u16string& name
   if (!Selectable(name) || !LookupKey(name)) return {};
   NodeSet items;
   modelIndex_.AppendNamed(lookupKey_, &items);
-  return items.empty() ? items : Charged(std::move(items));
+  if (!items.empty()) Charge(items.size());
+  return items;
 }
 
 IndexedSource::NodeSet IndexedSource::InnerItemsNamed(const std::u16string& name) const {
   if (!Selectable(name) || !LookupKey(name)) return {};
   NodeSet items;
   innerIndex_.AppendNamed(lookupKey_, &items);
-  return items.empty() ? items : Charged(std::move(items));
+  if (!items.empty()) Charge(items.size());
+  return items;
 }
 
 IndexedSource::NodeSet IndexedSource::Children(const NodeSet& set,
@@ -160,7 +161,8 @@ IndexedSource::NodeSet IndexedSource::Children(const NodeSet& set,
   NodeSet children;
   size_t walked = 0;
   for (const XmlElement& parent : set) walked += AppendChildren(parent, element, &children);
-  return Charged(std::move(children), walked);
+  Charge(children.size(), walked);
+  return children;
 }
 
 IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16string_view element,
@@ -176,17 +178,27 @@ IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16
     }
     if (known) index.byName.AppendNamed(lookupKey_, &children);
   }
-  return Charged(std::move(children), set.size());
+  Charge(children.size(), set.size());
+  return children;
 }
 
 IndexedSource::NodeSet IndexedSource::NthChildren(const NodeSet& set, std::u16string_view element,
                                                   size_t k) const {
   NodeSet children;
   for (const XmlElement& parent : set) {
+    // An element has few children as a rule: walking them is cheaper than indexing them, and
+    // the bounded walk keeps many children from costing their square.
+    bool cut = false;
+    const XmlElement child = parent.NthChildNamed(element, k, kWalkedChildren, &cut);
+    if (!cut) {
+      if (child) children.push_back(child);
+      continue;
+    }
     const NodeSet& ordered = ChildrenOf(parent, element).ordered;
     if (k >= 1 && k <= ordered.size()) children.push_back(ordered[k - 1]);
   }
-  return Charged(std::move(children), set.size());
+  Charge(children.size(), set.size());
+  return children;
 }
 
 }  // namespace capsdb

@@ -367,6 +367,32 @@ size_t XmlElement::AppendChildrenNamed(std::u16string_view name, ElementSet* out
   return AppendChildren(name, out);
 }
 
+XmlElement XmlElement::NthChildNamed(std::u16string_view name, size_t k, size_t limit,
+                                     bool* cut) const {
+  *cut = false;
+  if (node_ == nullptr || k == 0) return XmlElement();
+  size_t walked = 0;
+  const xmlChar* matching = nullptr;
+  const xmlChar* different = nullptr;
+  for (const xmlNode* child = FirstElementFrom(node_->children); child != nullptr;
+       child = FirstElementFrom(child->next)) {
+    if (walked++ == limit) {
+      *cut = true;
+      return XmlElement();
+    }
+    if (child->ns != nullptr || child->name == different) continue;
+    if (child->name != matching) {
+      if (!XmlNameEquals(child->name, name)) {
+        different = child->name;
+        continue;
+      }
+      matching = child->name;
+    }
+    if (--k == 0) return XmlElement(child);
+  }
+  return XmlElement();
+}
+
 ElementRecord XmlElement::ToRecord() const {
   return node_ == nullptr ? ElementRecord() : MakeRecord(node_);
 }
