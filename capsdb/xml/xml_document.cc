@@ -88,24 +88,20 @@ struct XmlCharDeleter {
 };
 using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
 
-// Straight into the final string: one allocation, and ASCII (the usual case) copied unit by
+// Straight into the final string: one allocation, and ASCII (the usual case) widened unit by
 // unit without a decoder.
 std::u16string FromXml(const xmlChar* text) {
   if (text == nullptr) return std::u16string();
-  size_t length = 0;
-  while (text[length] != 0) {
-    if (text[length] >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
-    ++length;
+  const xmlChar* end = text;
+  for (; *end != 0; ++end) {
+    if (*end >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
   }
-  std::u16string ascii(length, u'\0');
-  for (size_t i = 0; i < length; ++i) ascii[i] = static_cast<char16_t>(text[i]);
-  return ascii;
+  return std::u16string(text, end);
 }
 
 std::string ToXml(std::u16string_view text) { return platform::Utf8FromUtf16(text); }
 
-bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
-  if (xml_name == nullptr) return false;
+bool XmlNameTextEquals(const xmlChar* xml_name, std::u16string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t unit = name[i];
     if (unit == 0 || unit >= 0x80) {
@@ -114,6 +110,14 @@ bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
     if (xml_name[i] != unit) return false;
   }
   return xml_name[name.size()] == 0;
+}
+
+// Most names met differ from the one sought in their first unit, which is told here without a
+// call; only a non-ASCII first unit needs the conversion.
+inline bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
+  if (xml_name == nullptr) return false;
+  if (!name.empty() && name[0] != 0 && name[0] < 0x80 && xml_name[0] != name[0]) return false;
+  return XmlNameTextEquals(xml_name, name);
 }
 
 // The attribute's value with entity references replaced by their text.
