@@ -20,20 +20,7 @@ size_t AppendChildren(XmlElement parent, std::u16string_view element, IndexedSou
 }
 
 size_t CountElements(const XmlDocument* document) {
-  if (document == nullptr) return 0;
-  size_t count = 0;
-  std::vector<XmlElement> pending;
-  if (XmlElement root = document->Root()) pending.push_back(root);
-  while (!pending.empty()) {
-    const XmlElement element = pending.back();
-    pending.pop_back();
-    ++count;
-    for (XmlElement child = element.FirstChildElement(); child;
-         child = child.NextSiblingElement()) {
-      pending.push_back(child);
-    }
-  }
-  return count;
+  return document == nullptr ? 0 : document->ElementCount();
 }
 
 }  // namespace

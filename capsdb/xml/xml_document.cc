@@ -557,6 +557,29 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   return true;
 }
 
+size_t XmlDocument::ElementCount() const {
+  const xmlNode* const root = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
+  if (root == nullptr) return 0;
+  // Depth first through the parent links, so that counting takes no memory.
+  size_t count = 0;
+  const xmlNode* node = root;
+  while (true) {
+    ++count;
+    if (const xmlNode* child = FirstElementFrom(node->children)) {
+      node = child;
+      continue;
+    }
+    while (true) {
+      if (node == root) return count;
+      if (const xmlNode* next = FirstElementFrom(node->next)) {
+        node = next;
+        break;
+      }
+      node = node->parent;
+    }
+  }
+}
+
 XmlElement XmlDocument::Root() const {
   return XmlElement(tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_));
 }

@@ -110,6 +110,9 @@ class XmlDocument final {
 
   // The root element, or a null view when nothing is loaded.
   XmlElement Root() const;
+  // The root and every element below it, through element children only; 0 when nothing is
+  // loaded.
+  size_t ElementCount() const;
 
  private:
   void FreeTree();
