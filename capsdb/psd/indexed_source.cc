@@ -113,14 +113,21 @@ void IndexedSource::Charge(size_t size, size_t visited) const {
 
 IndexedSource::ChildIndex& IndexedSource::ChildrenOf(XmlElement parent,
                                                      std::u16string_view element) const {
-  std::vector<ChildIndex>& indexes = childIndexes_[parent.Identity()];
-  for (ChildIndex& index : indexes) {
-    if (index.element == element) return index;
+  // The options of an item ask for its index in turn.
+  if (lastIndex_ != nullptr && lastParent_ == parent.Identity() && lastIndex_->element == element) {
+    return *lastIndex_;
   }
+  std::vector<ChildIndex>& indexes = childIndexes_[parent.Identity()];
+  lastParent_ = parent.Identity();
+  for (ChildIndex& index : indexes) {
+    if (index.element == element) return *(lastIndex_ = &index);
+  }
+  // Growing the vector moves its indexes; the one remembered is then this new one.
+  lastIndex_ = nullptr;
   ChildIndex& index = indexes.emplace_back();
   index.element = std::u16string(element);
   AppendChildren(parent, element, &index.ordered);
-  return index;
+  return *(lastIndex_ = &index);
 }
 
 OptionalText IndexedSource::PsdVersion() const {

@@ -98,6 +98,9 @@ class IndexedSource {
   NameIndex innerIndex_;
   // Keyed by the parent element; a parent has a handful of child element names at most.
   mutable std::unordered_map<const void*, std::vector<ChildIndex>> childIndexes_;
+  // The index ChildrenOf answered last, and its parent.
+  mutable const void* lastParent_ = nullptr;
+  mutable ChildIndex* lastIndex_ = nullptr;
   mutable std::deque<std::string> spilled_;
   mutable std::string lookupKey_;
   size_t budget_ = 0;
