@@ -16,7 +16,9 @@ class OptionalText {
       : value_(present ? std::move(value) : std::u16string()), present_(present) {}
 
   bool IsPresent() const { return present_; }
-  const std::u16string& Value() const { return value_; }
+  const std::u16string& Value() const& { return value_; }
+  // Moves the value out of a text that is used up.
+  std::u16string Value() && { return std::move(value_); }
 
   bool operator==(const OptionalText& other) const {
     return present_ == other.present_ && value_ == other.value_;

@@ -239,6 +239,20 @@ std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, 
                                      expression.substr(second + 1, valueEnd - second - 1), model);
 }
 
+bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
+                            std::vector<Condition>* out) {
+  const size_t first = expression.find(u' ');
+  if (first == std::u16string_view::npos) return false;
+  const size_t second = expression.find(u' ', first + 1);
+  if (second == std::u16string_view::npos) return false;
+  const size_t third = expression.find(u' ', second + 1);
+  const size_t valueEnd = third == std::u16string_view::npos ? expression.size() : third;
+  out->emplace_back(std::u16string(expression.substr(0, first)),
+                    std::u16string(expression.substr(first + 1, second - first - 1)),
+                    std::u16string(expression.substr(second + 1, valueEnd - second - 1)), model);
+  return true;
+}
+
 bool Condition::Compare(const std::u16string& text) const {
   return text == (*value_) ? equalHolds_ : differentHolds_;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "capsdb/constraints/reasons.h"
 
@@ -34,6 +35,10 @@ class Condition {
   // Splits "reference op value[ ignored...]" at single spaces; null when there are fewer than
   // two spaces.
   static std::unique_ptr<Condition> Compile(const std::u16string& expression, ItemValues* model);
+  // The same reading, with the condition built in place at the end of *out, as a constraint
+  // keeps its conditions; false, *out unchanged, where Compile gives null.
+  static bool CompileInto(std::u16string_view expression, ItemValues* model,
+                          std::vector<Condition>* out);
 
   // True when some name the reference expands to satisfies the test; never throws.
   bool Evaluate();

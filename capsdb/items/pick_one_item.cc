@@ -46,6 +46,32 @@ PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
   return added;
 }
 
+std::unique_ptr<PickOneItem> PickOneItem::WithRoomFor(ItemDefinition definition,
+                                                      size_t optionCount) {
+  std::unique_ptr<PickOneItem> item(new PickOneItem(std::move(definition)));
+  if (optionCount > 0) {
+    item->options_.reserve(optionCount);
+    item->optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[optionCount]));
+    item->freeSlot_ = item->optionBlocks_.back().get();
+    item->freeSlots_ = optionCount;
+  }
+  return item;
+}
+
+PickOneOption* PickOneItem::EmplaceOption(std::u16string name, bool combination) {
+  if (freeSlots_ == 0) {
+    const size_t slots = std::max<size_t>(8, options_.size());
+    optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
+    freeSlot_ = optionBlocks_.back().get();
+    freeSlots_ = slots;
+  }
+  PickOneOption* option = combination ? new (freeSlot_) CombinationOption(std::move(name))
+                                      : new (freeSlot_) PickOneOption(std::move(name));
+  ++freeSlot_;
+  --freeSlots_;
+  return AddOwned(OwnedOption(option, OptionDeleter{true}));
+}
+
 std::vector<PickOneOption*> PickOneItem::Options() const {
   std::vector<PickOneOption*> options;
   options.reserve(options_.size());

@@ -55,10 +55,20 @@ class PickOneItem : public CapsItem {
   // Appends an option (used while reading a description).
   PickOneOption* AddOption(std::unique_ptr<PickOneOption> option);
 
+  // For a reader that places the options straight into the item: an item without options yet,
+  // with room for optionCount of them in one block. EmplaceOption then adds each in order, and
+  // SelectDefaultOption selects as the constructor above does once they are all there.
+  static std::unique_ptr<PickOneItem> WithRoomFor(ItemDefinition definition, size_t optionCount);
+  // A new option after the others, kept in a block the item owns (a further block is made when
+  // the room is used up). The name is final: the item looks options up by it.
+  PickOneOption* EmplaceOption(std::u16string name, bool combination);
+  void SelectDefaultOption() { currentOption_ = FindOption(defaultValue_); }
+
  private:
   friend class PickOneOption;
 
   PickOneItem() = default;
+  explicit PickOneItem(ItemDefinition definition) : CapsItem(std::move(definition)) {}
   // An option whose state a pass must evaluate, with the blocks of constraints that evaluating
   // it evaluates (its own, then its base's), so that a pass reads those blocks without visiting
   // the option objects. Valid until an option reports a change through OptionsChanged.
@@ -107,6 +117,9 @@ class PickOneItem : public CapsItem {
   bool evaluatedStale_ = true;
   std::vector<EvaluatedOption> evaluated_;
   std::vector<std::unique_ptr<OptionSlot[]>> optionBlocks_;  // outlives the options in it
+  // The unused room at the end of the last block, for EmplaceOption.
+  OptionSlot* freeSlot_ = nullptr;
+  size_t freeSlots_ = 0;
   std::vector<OwnedOption> options_;
   // Empty while few.
   std::unordered_map<std::u16string, PickOneOption*, std::hash<std::u16string>, SameTextKey>

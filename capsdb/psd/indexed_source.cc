@@ -20,20 +20,7 @@ size_t AppendChildren(XmlElement parent, std::u16string_view element, IndexedSou
 }
 
 size_t CountElements(const XmlDocument* document) {
-  if (document == nullptr) return 0;
-  size_t count = 0;
-  std::vector<XmlElement> pending;
-  if (XmlElement root = document->Root()) pending.push_back(root);
-  while (!pending.empty()) {
-    const XmlElement element = pending.back();
-    pending.pop_back();
-    ++count;
-    for (XmlElement child = element.FirstChildElement(); child;
-         child = child.NextSiblingElement()) {
-      pending.push_back(child);
-    }
-  }
-  return count;
+  return document == nullptr ? 0 : document->ElementCount();
 }
 
 }  // namespace
@@ -119,22 +106,28 @@ bool IndexedSource::LookupKey(const std::u16string& name) const {
   return true;
 }
 
-IndexedSource::NodeSet IndexedSource::Charged(NodeSet set, size_t visited) const {
-  selected_ += set.size() + visited + 1;
+void IndexedSource::Charge(size_t size, size_t visited) const {
+  selected_ += size + visited + 1;
   if (selected_ > budget_) throw SelectionBudgetExceeded();
-  return set;
 }
 
 IndexedSource::ChildIndex& IndexedSource::ChildrenOf(XmlElement parent,
                                                      std::u16string_view element) const {
-  std::vector<ChildIndex>& indexes = childIndexes_[parent.Identity()];
-  for (ChildIndex& index : indexes) {
-    if (index.element == element) return index;
+  // The options of an item ask for its index in turn.
+  if (lastIndex_ != nullptr && lastParent_ == parent.Identity() && lastIndex_->element == element) {
+    return *lastIndex_;
   }
+  std::vector<ChildIndex>& indexes = childIndexes_[parent.Identity()];
+  lastParent_ = parent.Identity();
+  for (ChildIndex& index : indexes) {
+    if (index.element == element) return *(lastIndex_ = &index);
+  }
+  // Growing the vector moves its indexes; the one remembered is then this new one.
+  lastIndex_ = nullptr;
   ChildIndex& index = indexes.emplace_back();
   index.element = std::u16string(element);
   AppendChildren(parent, element, &index.ordered);
-  return index;
+  return *(lastIndex_ = &index);
 }
 
 OptionalText IndexedSource::PsdVersion() const {
@@ -145,14 +138,16 @@ IndexedSource::NodeSet IndexedSource::ModelItemsNamed(const std::u16string& name
   if (!Selectable(name) || !LookupKey(name)) return {};
   NodeSet items;
   modelIndex_.AppendNamed(lookupKey_, &items);
-  return items.empty() ? items : Charged(std::move(items));
+  if (!items.empty()) Charge(items.size());
+  return items;
 }
 
 IndexedSource::NodeSet IndexedSource::InnerItemsNamed(const std::u16string& name) const {
   if (!Selectable(name) || !LookupKey(name)) return {};
   NodeSet items;
   innerIndex_.AppendNamed(lookupKey_, &items);
-  return items.empty() ? items : Charged(std::move(items));
+  if (!items.empty()) Charge(items.size());
+  return items;
 }
 
 IndexedSource::NodeSet IndexedSource::Children(const NodeSet& set,
@@ -160,7 +155,8 @@ IndexedSource::NodeSet IndexedSource::Children(const NodeSet& set,
   NodeSet children;
   size_t walked = 0;
   for (const XmlElement& parent : set) walked += AppendChildren(parent, element, &children);
-  return Charged(std::move(children), walked);
+  Charge(children.size(), walked);
+  return children;
 }
 
 IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16string_view element,
@@ -176,17 +172,27 @@ IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16
     }
     if (known) index.byName.AppendNamed(lookupKey_, &children);
   }
-  return Charged(std::move(children), set.size());
+  Charge(children.size(), set.size());
+  return children;
 }
 
 IndexedSource::NodeSet IndexedSource::NthChildren(const NodeSet& set, std::u16string_view element,
                                                   size_t k) const {
   NodeSet children;
   for (const XmlElement& parent : set) {
+    // An element has few children as a rule: walking them is cheaper than indexing them, and
+    // the bounded walk keeps many children from costing their square.
+    bool cut = false;
+    const XmlElement child = parent.NthChildNamed(element, k, kWalkedChildren, &cut);
+    if (!cut) {
+      if (child) children.push_back(child);
+      continue;
+    }
     const NodeSet& ordered = ChildrenOf(parent, element).ordered;
     if (k >= 1 && k <= ordered.size()) children.push_back(ordered[k - 1]);
   }
-  return Charged(std::move(children), set.size());
+  Charge(children.size(), set.size());
+  return children;
 }
 
 }  // namespace capsdb

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "capsdb/xml/element_set.h"
 #include "capsdb/xml/xml_document.h"
 
 namespace capsdb {
@@ -29,7 +30,7 @@ class SelectionBudgetExceeded : public std::runtime_error {
 
 class IndexedSource {
  public:
-  using NodeSet = std::vector<XmlElement>;
+  using NodeSet = ElementSet;
   using Record = XmlElement;
 
   // inner may be null. A budget of zero is computed from the documents (limits.h).
@@ -39,9 +40,15 @@ class IndexedSource {
   // Moves the set through: range-for loops over Records(Children(...)) keep it alive.
   NodeSet Records(NodeSet set) const { return set; }
   OptionalText PsdVersion() const;
-  NodeSet ModelItems() const { return Charged(modelItems_); }
+  NodeSet ModelItems() const {
+    Charge(modelItems_.size());
+    return modelItems_;
+  }
   NodeSet ModelItemsNamed(const std::u16string& name) const;
-  NodeSet InnerItems() const { return Charged(innerItems_); }
+  NodeSet InnerItems() const {
+    Charge(innerItems_.size());
+    return innerItems_;
+  }
   NodeSet InnerItemsNamed(const std::u16string& name) const;
   NodeSet Children(const NodeSet& set, std::u16string_view element) const;
   NodeSet ChildrenNamed(const NodeSet& set, std::u16string_view element,
@@ -74,12 +81,15 @@ class IndexedSource {
     bool named = false;
   };
 
+  // NthChildren walks up to this many children of an element before it indexes them.
+  static constexpr size_t kWalkedChildren = 32;
+
   ChildIndex& ChildrenOf(XmlElement parent, std::u16string_view element) const;
   // The UTF-8 form of a name to look up, in lookupKey_; false when no document text can equal it.
   bool LookupKey(const std::u16string& name) const;
-  // Counts the set and the elements visited to make it against the budget; throws
+  // Counts a set of that size and the elements visited to make it against the budget; throws
   // SelectionBudgetExceeded once it is spent.
-  NodeSet Charged(NodeSet set, size_t visited = 0) const;
+  void Charge(size_t size, size_t visited = 0) const;
 
   XmlElement modelRoot_;
   NodeSet modelItems_;
@@ -88,6 +98,9 @@ class IndexedSource {
   NameIndex innerIndex_;
   // Keyed by the parent element; a parent has a handful of child element names at most.
   mutable std::unordered_map<const void*, std::vector<ChildIndex>> childIndexes_;
+  // The index ChildrenOf answered last, and its parent.
+  mutable const void* lastParent_ = nullptr;
+  mutable ChildIndex* lastIndex_ = nullptr;
   mutable std::deque<std::string> spilled_;
   mutable std::string lookupKey_;
   size_t budget_ = 0;

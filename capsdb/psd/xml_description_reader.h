@@ -30,7 +30,7 @@ namespace description {
 
 template <typename Record>
 std::u16string Text(const Record& record, const char16_t* name) {
-  return record.Attribute(name).Value();
+  return record.Attribute(name).Value();  // moved out of the temporary
 }
 
 template <typename Record>
@@ -44,10 +44,9 @@ int32_t Integer(const Record& record, const char16_t* name, int32_t absent = 0) 
   return text.IsPresent() ? ParseDecimal(text.Value()) : absent;
 }
 
-// A hidden pick-one item the reader makes itself, with one option per name and no layout.
-inline std::unique_ptr<PickOneItem> MakeSynthesizedPickOne(
-    std::u16string name, std::u16string defaultValue, int32_t priority,
-    std::vector<std::unique_ptr<PickOneOption>> options, ConstraintList constraints = {}) {
+// The definition of a hidden pick-one item the reader makes itself, with no layout.
+inline ItemDefinition SynthesizedDefinition(std::u16string name, std::u16string defaultValue,
+                                            int32_t priority, ConstraintList constraints) {
   ItemDefinition definition;
   definition.name = std::move(name);
   definition.category = u"feature";
@@ -55,7 +54,17 @@ inline std::unique_ptr<PickOneItem> MakeSynthesizedPickOne(
   definition.hidden = true;
   definition.priority = priority;
   definition.constraints = std::move(constraints);
-  return std::make_unique<PickOneItem>(std::move(definition), std::move(options));
+  return definition;
+}
+
+// Such an item with one option per name.
+inline std::unique_ptr<PickOneItem> MakeSynthesizedPickOne(
+    std::u16string name, std::u16string defaultValue, int32_t priority,
+    std::vector<std::unique_ptr<PickOneOption>> options, ConstraintList constraints = {}) {
+  return std::make_unique<PickOneItem>(
+      SynthesizedDefinition(std::move(name), std::move(defaultValue), priority,
+                            std::move(constraints)),
+      std::move(options));
 }
 
 inline std::vector<std::unique_ptr<PickOneOption>> PlainOptions(
@@ -116,8 +125,10 @@ class XmlDescriptionReader {
     definition.constraints = ReadConstraints(base, u"", u"");
     definition.dataInfo = ReadDataInfo(base);
     if (pickOne) {
-      const std::u16string itemName = definition.name;
-      auto item = std::make_unique<PickOneItem>(std::move(definition), ReadOptions(base, itemName));
+      const auto options = source_.Records(source_.Children(base, u"pickone"));
+      auto item = PickOneItem::WithRoomFor(std::move(definition), options.size());
+      ReadOptions(base, options, item.get());
+      item->SelectDefaultOption();
       // A default that names no option leaves the item without a valid state: drop it.
       if (!item->currentOption()) return nullptr;
       return item;
@@ -175,23 +186,30 @@ class XmlDescriptionReader {
     return values;
   }
 
-  std::vector<std::unique_ptr<PickOneOption>> ReadOptions(const NodeSet& base,
-                                                          const std::u16string& itemName) {
+  // Appends to the data values of a new option, which has none yet.
+  void ReadDataValues(const NodeSet& option, DataValueList* values) {
     using namespace description;
-    std::vector<std::unique_ptr<PickOneOption>> options;
-    for (const auto& element : source_.Records(source_.Children(base, u"pickone"))) {
-      const std::u16string name = Text(element, u"name");
+    const auto elements = source_.Records(source_.Children(option, u"datavalue"));
+    values->reserve(elements.size());
+    for (const auto& element : elements) {
+      values->push_back(capsdb::DataValue{Integer(element, u"id"), Text(element, u"value")});
+    }
+  }
+
+  // Places the options of base, the pickone elements given, into the item's own room.
+  template <typename Elements>
+  void ReadOptions(const NodeSet& base, const Elements& elements, PickOneItem* item) {
+    using namespace description;
+    const std::u16string& itemName = item->Name();
+    for (const auto& element : elements) {
+      std::u16string name = Text(element, u"name");
       const NodeSet path = source_.ChildrenNamed(base, u"pickone", name);
       const bool combination = !name.empty() && name.front() == u'+';
-      std::unique_ptr<PickOneOption> option;
-      if (combination) {
-        option = std::make_unique<CombinationOption>(name);
-        option->constraints() = ReadConstraints(path, itemName, name);
-      } else {
-        option = std::make_unique<PickOneOption>(name);
-        option->constraints() = ReadConstraints(path, u"", u"");
-      }
-      option->dataValues() = ReadDataValues(path);
+      ConstraintList constraints =
+          combination ? ReadConstraints(path, itemName, name) : ReadConstraints(path, u"", u"");
+      PickOneOption* option = item->EmplaceOption(std::move(name), combination);
+      option->constraints() = std::move(constraints);
+      ReadDataValues(path, &option->dataValues());
       for (const auto& attribute : source_.Records(source_.Children(path, u"optionattribute"))) {
         option->attributes().emplace_back(Text(attribute, u"name"), Text(attribute, u"value"));
       }
@@ -204,29 +222,28 @@ class XmlDescriptionReader {
       for (const auto& code : source_.Records(source_.Children(path, u"option"))) {
         option->deviceCodes().push_back(Integer(code, u"id"));
       }
-      options.push_back(std::move(option));
     }
-    if (!options.empty() && itemName.find(u"_mediatype") != std::u16string::npos) {
+    if (!elements.empty() && itemName.find(u"_mediatype") != std::u16string::npos) {
+      const std::vector<PickOneOption*> options = item->Options();
       PickOneOption* plain = nullptr;
-      for (const auto& option : options) {
+      for (PickOneOption* option : options) {
         if (option->name() == u"plain") {
-          plain = option.get();
+          plain = option;
           break;
         }
       }
-      for (const auto& option : options) {
-        if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
+      for (PickOneOption* option : options) {
+        if (option->IsCombination()) static_cast<CombinationOption*>(option)->setBase(plain);
       }
     }
-    return options;
   }
 
-  std::vector<std::unique_ptr<Condition>> ReadConditions(const NodeSet& constraint) {
-    std::vector<std::unique_ptr<Condition>> conditions;
-    for (const auto& element : source_.Records(source_.Children(constraint, u"condition"))) {
-      if (auto condition = Condition::Compile(description::Text(element, u"expression"), table_)) {
-        conditions.push_back(std::move(condition));
-      }
+  std::vector<Condition> ReadConditions(const NodeSet& constraint) {
+    std::vector<Condition> conditions;
+    const auto elements = source_.Records(source_.Children(constraint, u"condition"));
+    conditions.reserve(elements.size());
+    for (const auto& element : elements) {
+      Condition::CompileInto(description::Text(element, u"expression"), table_, &conditions);
     }
     return conditions;
   }
@@ -234,17 +251,20 @@ class XmlDescriptionReader {
   ConstraintList ReadConstraints(const NodeSet& base, const std::u16string& itemName,
                                  const std::u16string& optionName) {
     ConstraintList constraints;
+    const auto elements = source_.Records(source_.Children(base, u"constraint"));
+    const bool transparency = itemName == u"transparency_mediatype";
+    constraints.reserve(elements.size() + (transparency ? 1 : 0));
     size_t k = 1;
-    for (const auto& element : source_.Records(source_.Children(base, u"constraint"))) {
+    for (const auto& element : elements) {
       constraints.emplace_back(element.Attribute(u"fixvalue"), element.Attribute(u"hidden"),
                                ReadConditions(source_.NthChildren(base, u"constraint", k++)),
                                table_);
     }
-    if (itemName == u"transparency_mediatype") {
+    if (transparency) {
       // A combination media type stands for transparencies only while its base is one.
-      std::vector<std::unique_ptr<Condition>> conditions;
-      conditions.push_back(std::make_unique<Condition>(
-          u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=", u"transparency", table_));
+      std::vector<Condition> conditions;
+      conditions.emplace_back(u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=",
+                              u"transparency", table_);
       constraints.emplace_back(OptionalText(u""), OptionalText(u""), std::move(conditions), table_);
     }
     return constraints;
@@ -326,8 +346,8 @@ class XmlDescriptionReader {
                                    table_);
         }
       }
-      constraints.emplace_back(OptionalText(u"on"), OptionalText(),
-                               std::vector<std::unique_ptr<Condition>>(), table_);
+      constraints.emplace_back(OptionalText(u"on"), OptionalText(), std::vector<Condition>(),
+                               table_);
     }
     options.push_back(std::make_unique<PickOneOption>(u"off"));
     table_->add(MakeSynthesizedPickOne(name, defaultValue, 200, std::move(options),
@@ -367,24 +387,27 @@ class XmlDescriptionReader {
       }
     }
     for (auto& [name, records] : groups) {
-      std::vector<std::unique_ptr<PickOneOption>> options;
-      options.push_back(std::make_unique<PickOneOption>(u"0"));
       ConstraintList constraints;
-      int32_t position = 0;
+      constraints.reserve(records.size() + 1);
       for (const AttributeRecord& record : records) {
-        auto option = std::make_unique<PickOneOption>(*record.value);
-        option->dataValues().push_back(capsdb::DataValue{0, ToDecimal(position++)});
-        options.push_back(std::move(option));
-        std::vector<std::unique_ptr<Condition>> conditions;
-        conditions.push_back(
-            std::make_unique<Condition>(*record.itemName, u"==", *record.optionName, table_));
+        std::vector<Condition> conditions;
+        conditions.emplace_back(*record.itemName, u"==", *record.optionName, table_);
         constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
                                  table_);
       }
-      constraints.emplace_back(OptionalText(u"0"), OptionalText(),
-                               std::vector<std::unique_ptr<Condition>>(), table_);
-      auto item = description::MakeSynthesizedPickOne(name, u"0", 600, std::move(options),
-                                                      std::move(constraints));
+      constraints.emplace_back(OptionalText(u"0"), OptionalText(), std::vector<Condition>(),
+                               table_);
+      auto item = PickOneItem::WithRoomFor(
+          description::SynthesizedDefinition(name, u"0", 600, std::move(constraints)),
+          records.size() + 1);
+      item->EmplaceOption(u"0", false);
+      int32_t position = 0;
+      for (const AttributeRecord& record : records) {
+        item->EmplaceOption(*record.value, false)
+            ->dataValues()
+            .push_back(capsdb::DataValue{0, ToDecimal(position++)});
+      }
+      item->SelectDefaultOption();
       item->SetDataInfo({DataInfo{0, -1, u"short", 1}});
       table_->add(std::move(item));
     }

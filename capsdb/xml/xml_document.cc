@@ -13,10 +13,12 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "capsdb/base/limits.h"
 #include "capsdb/base/platform.h"
+#include "capsdb/xml/element_set.h"
 
 namespace capsdb {
 namespace {
@@ -86,24 +88,20 @@ struct XmlCharDeleter {
 };
 using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
 
-// Straight into the final string: one allocation, and ASCII (the usual case) copied unit by
+// Straight into the final string: one allocation, and ASCII (the usual case) widened unit by
 // unit without a decoder.
 std::u16string FromXml(const xmlChar* text) {
   if (text == nullptr) return std::u16string();
-  size_t length = 0;
-  while (text[length] != 0) {
-    if (text[length] >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
-    ++length;
+  const xmlChar* end = text;
+  for (; *end != 0; ++end) {
+    if (*end >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
   }
-  std::u16string ascii(length, u'\0');
-  for (size_t i = 0; i < length; ++i) ascii[i] = static_cast<char16_t>(text[i]);
-  return ascii;
+  return std::u16string(text, end);
 }
 
 std::string ToXml(std::u16string_view text) { return platform::Utf8FromUtf16(text); }
 
-bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
-  if (xml_name == nullptr) return false;
+bool XmlNameTextEquals(const xmlChar* xml_name, std::u16string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t unit = name[i];
     if (unit == 0 || unit >= 0x80) {
@@ -112,6 +110,14 @@ bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
     if (xml_name[i] != unit) return false;
   }
   return xml_name[name.size()] == 0;
+}
+
+// Most names met differ from the one sought in their first unit, which is told here without a
+// call; only a non-ASCII first unit needs the conversion.
+inline bool XmlNameEquals(const xmlChar* xml_name, std::u16string_view name) {
+  if (xml_name == nullptr) return false;
+  if (!name.empty() && name[0] != 0 && name[0] < 0x80 && xml_name[0] != name[0]) return false;
+  return XmlNameTextEquals(xml_name, name);
 }
 
 // The attribute's value with entity references replaced by their text.
@@ -329,8 +335,8 @@ XmlElement XmlElement::NextSiblingElement() const {
   return node_ == nullptr ? XmlElement() : XmlElement(FirstElementFrom(node_->next));
 }
 
-size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
-                                       std::vector<XmlElement>* out) const {
+template <typename Out>
+size_t XmlElement::AppendChildren(std::u16string_view name, Out* out) const {
   if (node_ == nullptr) return 0;
   size_t walked = 0;
   // Siblings mostly share a few names, which the parser's dictionary interns: a name pointer
@@ -348,10 +354,47 @@ size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
       }
       matching = child->name;
     }
-    if (out->capacity() == 0) out->reserve(4);
+    if constexpr (std::is_same_v<Out, std::vector<XmlElement>>) {
+      if (out->capacity() == 0) out->reserve(4);
+    }
     out->push_back(XmlElement(child));
   }
   return walked;
+}
+
+size_t XmlElement::AppendChildrenNamed(std::u16string_view name,
+                                       std::vector<XmlElement>* out) const {
+  return AppendChildren(name, out);
+}
+
+size_t XmlElement::AppendChildrenNamed(std::u16string_view name, ElementSet* out) const {
+  return AppendChildren(name, out);
+}
+
+XmlElement XmlElement::NthChildNamed(std::u16string_view name, size_t k, size_t limit,
+                                     bool* cut) const {
+  *cut = false;
+  if (node_ == nullptr || k == 0) return XmlElement();
+  size_t walked = 0;
+  const xmlChar* matching = nullptr;
+  const xmlChar* different = nullptr;
+  for (const xmlNode* child = FirstElementFrom(node_->children); child != nullptr;
+       child = FirstElementFrom(child->next)) {
+    if (walked++ == limit) {
+      *cut = true;
+      return XmlElement();
+    }
+    if (child->ns != nullptr || child->name == different) continue;
+    if (child->name != matching) {
+      if (!XmlNameEquals(child->name, name)) {
+        different = child->name;
+        continue;
+      }
+      matching = child->name;
+    }
+    if (--k == 0) return XmlElement(child);
+  }
+  return XmlElement();
 }
 
 ElementRecord XmlElement::ToRecord() const {
@@ -512,6 +555,29 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+size_t XmlDocument::ElementCount() const {
+  const xmlNode* const root = tree_ == nullptr ? nullptr : xmlDocGetRootElement(tree_);
+  if (root == nullptr) return 0;
+  // Depth first through the parent links, so that counting takes no memory.
+  size_t count = 0;
+  const xmlNode* node = root;
+  while (true) {
+    ++count;
+    if (const xmlNode* child = FirstElementFrom(node->children)) {
+      node = child;
+      continue;
+    }
+    while (true) {
+      if (node == root) return count;
+      if (const xmlNode* next = FirstElementFrom(node->next)) {
+        node = next;
+        break;
+      }
+      node = node->parent;
+    }
+  }
 }
 
 XmlElement XmlDocument::Root() const {

@@ -20,6 +20,8 @@ struct _xmlNode;
 
 namespace capsdb {
 
+class ElementSet;
+
 // A read-only view of one element of a loaded document, for walking the tree without XPath.
 // A default-constructed view is null (false in a boolean test); every query on it answers empty.
 class XmlElement {
@@ -54,6 +56,10 @@ class XmlElement {
   // Appends the child elements for which IsNamed(name) holds, in order; returns how many child
   // elements were walked.
   size_t AppendChildrenNamed(std::u16string_view name, std::vector<XmlElement>* out) const;
+  size_t AppendChildrenNamed(std::u16string_view name, ElementSet* out) const;
+  // The k-th (1-based) of those children, looking at no more than limit child elements: a null
+  // view when there is none, with *cut set when the walk stopped at the limit first.
+  XmlElement NthChildNamed(std::u16string_view name, size_t k, size_t limit, bool* cut) const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
   // Tells elements apart, for use as a map key; null for a null view.
@@ -62,6 +68,8 @@ class XmlElement {
  private:
   friend class XmlDocument;
   explicit XmlElement(const _xmlNode* node) : node_(node) {}
+  template <typename Out>
+  size_t AppendChildren(std::u16string_view name, Out* out) const;
 
   const _xmlNode* node_ = nullptr;
 };
@@ -102,6 +110,9 @@ class XmlDocument final {
 
   // The root element, or a null view when nothing is loaded.
   XmlElement Root() const;
+  // The root and every element below it, through element children only; 0 when nothing is
+  // loaded.
+  size_t ElementCount() const;
 
  private:
   void FreeTree();

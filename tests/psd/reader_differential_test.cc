@@ -188,6 +188,35 @@ TEST(ReaderDifferential, ManyOptionsWithRepeatedNamesReadTheSame) {
   ExpectSameReadingOf(model, inner, u"M", "many options");
 }
 
+// The k-th constraint of an element is found by walking its children while they are few and
+// through an index past that: constraints spread among other children, in a namespace or not,
+// over items and options that share a name, must pair with their conditions either way.
+TEST(ReaderDifferential, ManyConstraintsAmongOtherChildrenReadTheSame) {
+  std::string constraints;
+  for (int i = 0; i < 45; ++i) {
+    const std::string n = std::to_string(i);
+    constraints += "<constraint fixvalue=\"f" + n + "\"><condition expression=\"c" + n +
+                   " == v\"/><condition expression=\"d == " + n + "\"/></constraint>";
+    if (i % 4 == 0) constraints += "<datavalue id=\"" + n + "\" value=\"x\"/><!-- c -->";
+    if (i % 7 == 0) {
+      constraints += "<n:constraint xmlns:n=\"urn:n\"><condition expression=\"n == " + n +
+                     "\"/></n:constraint>";
+    }
+  }
+  const std::string few =
+      "<constraint hidden=\"yes\"><condition expression=\"e == 1\"/>"
+      "</constraint><datavalue id=\"0\" value=\"y\"/>"
+      "<constraint><condition expression=\"e == 2\"/></constraint>";
+  const std::string model = ModelXml(
+      "M", "<item name=\"p\" type=\"pickone\" default=\"a\">" + constraints +
+               "<pickone name=\"a\">" + constraints + "</pickone><pickone name=\"b\">" + few +
+               "</pickone></item><item name=\"p\" type=\"pickone\" default=\"b\">" + few +
+               "<pickone name=\"b\">" + constraints + "</pickone><pickone name=\"a\">" + few +
+               "</pickone></item><item name=\"s\" type=\"string\"><string max=\"3\">" +
+               constraints + "</string>" + few + "</item>");
+  ExpectSameReadingOf(model, InnerXml(""), u"M", "many constraints");
+}
+
 // The three tests below pin where walking the tree and libxml2's XPath part ways. A name test
 // without a prefix selects only elements and attributes in no namespace.
 TEST(ReaderDifferential, ElementsAndAttributesInANamespaceReadTheSame) {

@@ -462,6 +462,32 @@ TEST(XmlElementView, AppendChildrenNamedPicksWhatIsNamedPicks) {
   EXPECT_TRUE(none.empty());
 }
 
+size_t CountThroughViews(XmlElement element) {
+  size_t count = 1;
+  for (XmlElement child = element.FirstChildElement(); child; child = child.NextSiblingElement()) {
+    count += CountThroughViews(child);
+  }
+  return count;
+}
+
+// The count the reader's selection budget is made from: every element the views reach, and
+// nothing that is not an element (an entity's own content included).
+TEST(XmlDocumentCount, ElementCountIsWhatTheViewsReach) {
+  const char* cases[] = {
+      "<r/>",
+      "<r><a/><b><c/><c><d/></c></b><!-- x -->text<e/></r>",
+      "<!DOCTYPE r [<!ENTITY e \"<x/><y/>\">]><r><a>&e;</a>&e;<b/></r>",
+      "<r xmlns:n=\"urn:n\"><n:a><n:b/></n:a><?pi x?><![CDATA[<c/>]]><a><a><a/></a></a></r>",
+  };
+  for (const char* xml : cases) {
+    auto document = Load(xml);
+    ASSERT_TRUE(document) << xml;
+    EXPECT_EQ(document->ElementCount(), CountThroughViews(document->Root())) << xml;
+  }
+  EXPECT_EQ(Load("<r><a/><b><c/></b></r>")->ElementCount(), 4u);
+  EXPECT_EQ(XmlDocument().ElementCount(), 0u);
+}
+
 TEST(XmlDocumentSelect, LiteralOutsideTheBasicPlaneSelects) {
   auto document = Load("<r><e name=\"\xF0\x9F\x96\xA8\"/><e name=\"x\"/></r>");
   ASSERT_TRUE(document);
