@@ -247,9 +247,9 @@ bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
   if (second == std::u16string_view::npos) return false;
   const size_t third = expression.find(u' ', second + 1);
   const size_t valueEnd = third == std::u16string_view::npos ? expression.size() : third;
-  out->emplace_back(std::u16string(expression.substr(0, first)),
-                    std::u16string(expression.substr(first + 1, second - first - 1)),
-                    std::u16string(expression.substr(second + 1, valueEnd - second - 1)), model);
+  out->emplace_back(FromViews{}, expression.substr(0, first),
+                    expression.substr(first + 1, second - first - 1),
+                    expression.substr(second + 1, valueEnd - second - 1), model);
   return true;
 }
 
