@@ -68,12 +68,12 @@ void SerialStream::TextView::CopyTo(std::u16string* text) const {
 }
 
 bool SerialStream::NextText(TextView* text, uint32_t* countOut) {
-  if (bytes_.size() - position_ < 4) return false;
+  if (size() - position_ < 4) return false;
   const uint32_t count = LoadU32(position_);
-  if (bytes_.size() - position_ - 4 < count) return false;
+  if (size() - position_ - 4 < count) return false;
   position_ += 4;
   // Find the first zero unit: the cache reader spends much of its time here.
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data() + position_);
+  const auto* data = reinterpret_cast<const uint8_t*>(this->data() + position_);
   size_t i = 0;
   bool found = false;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -125,7 +125,7 @@ bool SerialStream::ReadText(std::u16string* text, std::string* trailer) {
     const size_t to = count >= 2 ? count - 2 : 0;
     const size_t start = position_ - count;
     if (from < to) {
-      trailer->assign(bytes_, start + from, to - from);
+      trailer->assign(data() + start + from, to - from);
     } else {
       trailer->clear();
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,10 @@ class SerialStream {
 
   SerialStream();
   explicit SerialStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  // Reads bytes the stream takes over as they are, such as an inflated image, which then need
+  // not be zeroed and copied into a string first.
+  SerialStream(std::unique_ptr<char[]> bytes, size_t size)
+      : owned_(std::move(bytes)), ownedSize_(size) {}
 
   void WriteByte(bool value) { bytes_.push_back(value ? '\1' : '\0'); }
   void WriteRawByte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
@@ -36,12 +41,12 @@ class SerialStream {
 
   // The small readers are inline: the cache reader calls them for every field of every record.
   bool ReadByte(uint8_t* value) {
-    if (bytes_.size() == position_) return false;
-    *value = static_cast<uint8_t>(bytes_[position_++]);
+    if (size() == position_) return false;
+    *value = static_cast<uint8_t>(data()[position_++]);
     return true;
   }
   bool ReadU32(uint32_t* value) {
-    if (bytes_.size() - position_ < 4) return false;
+    if (size() - position_ < 4) return false;
     *value = LoadU32(position_);
     position_ += 4;
     return true;
@@ -59,9 +64,9 @@ class SerialStream {
   // that many could not fit into the bytes that remain. This bounds every allocation and loop
   // a count drives by the size of the image.
   bool ReadCount(uint32_t* count, size_t minimumBytes) {
-    if (bytes_.size() - position_ < 4) return false;
+    if (size() - position_ < 4) return false;
     const uint32_t value = LoadU32(position_);
-    if (minimumBytes != 0 && value > (bytes_.size() - position_ - 4) / minimumBytes) return false;
+    if (minimumBytes != 0 && value > (size() - position_ - 4) / minimumBytes) return false;
     position_ += 4;
     *count = value;
     return true;
@@ -70,8 +75,9 @@ class SerialStream {
   // a zero byte when needed to keep the count even, then the closing zero unit.
   void WriteTextWithTrailer(const std::u16string& text, const std::string& trailer);
 
-  size_t remaining() const { return bytes_.size() - position_; }
+  size_t remaining() const { return size() - position_; }
 
+  // What was written, or the string the stream reads.
   const std::string& bytes() const { return bytes_; }
   size_t position() const { return position_; }
 
@@ -82,12 +88,18 @@ class SerialStream {
   // The little-endian u32 at the offset; the caller has checked that four bytes are there.
   uint32_t LoadU32(size_t offset) const {
     // The compiler merges the four loads into one on little-endian machines.
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data() + offset);
+    const auto* data = reinterpret_cast<const unsigned char*>(this->data() + offset);
     return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
            static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
   }
 
+  // The bytes reads consume.
+  const char* data() const { return owned_ ? owned_.get() : bytes_.data(); }
+  size_t size() const { return owned_ ? ownedSize_ : bytes_.size(); }
+
   std::string bytes_;
+  std::unique_ptr<char[]> owned_;
+  size_t ownedSize_ = 0;
   size_t position_ = 0;
 };
 

@@ -85,24 +85,29 @@ bool IsOwnFormat(const std::string& bytes) {
   return bytes.size() >= 4 && LeadingU32(bytes) == kCacheImageFormat;
 }
 
-// The image of a blob, or false. The length field must be plausible for the blob's size and
+// The image of a blob, or null. The length field must be plausible for the blob's size and
 // within kMaxCacheImageBytes, and zlib must produce exactly that many bytes.
-bool Inflate(const std::string& blob, std::string* image) {
-  if (blob.size() <= 4) return false;
+std::unique_ptr<char[]> Inflate(const std::string& blob, size_t* size) {
+  if (blob.size() <= 4) return nullptr;
   const uint32_t length = LeadingU32(blob);
   const uint64_t compressed = blob.size() - 4;
   if (length == 0 || length > kMaxCacheImageBytes || length > compressed * kMaxInflateRatio + 64) {
-    return false;
+    return nullptr;
   }
   // The image is written by zlib's compress; reading it needs no streaming, and a one-call
   // inflation into exactly the recorded length accepts what uncompress into that length did.
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
       libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
   if (!decompressor) throw std::bad_alloc();
-  image->resize(length);
-  return libdeflate_zlib_decompress(decompressor.get(), blob.data() + 4,
-                                    static_cast<size_t>(compressed), image->data(), length,
-                                    nullptr) == LIBDEFLATE_SUCCESS;
+  // Not zeroed: a successful inflation writes every byte.
+  std::unique_ptr<char[]> image(new char[length]);
+  if (libdeflate_zlib_decompress(decompressor.get(), blob.data() + 4,
+                                 static_cast<size_t>(compressed), image.get(), length,
+                                 nullptr) != LIBDEFLATE_SUCCESS) {
+    return nullptr;
+  }
+  *size = length;
+  return image;
 }
 
 // The item kinds of the record tags; kNone for any other tag.
@@ -207,9 +212,10 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
   std::vector<bool> unfindable;
   uint8_t storedFlag = 0;
   try {
-    std::string bytes;
-    if (!Inflate(blob, &bytes)) return false;
-    SerialStream image(std::move(bytes));
+    size_t size = 0;
+    std::unique_ptr<char[]> bytes = Inflate(blob, &size);
+    if (!bytes) return false;
+    SerialStream image(std::move(bytes), size);
     std::u16string text;
     if (!image.ReadText(&text) || text != model) return false;
     if (!image.ReadText(&text)) return false;
