@@ -37,11 +37,18 @@ PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
   options_.push_back(std::move(option));
   evaluatedStale_ = true;
   // The first option of a name wins, in the index as in the scan.
-  if (options_.size() == kIndexedOptions + 1) {
-    optionsByName_.reserve(2 * options_.size());
-    for (const auto& each : options_) optionsByName_.emplace(each->name(), each.get());
-  } else if (options_.size() > kIndexedOptions + 1) {
-    optionsByName_.emplace(added->name(), added);
+  if (options_.size() > kIndexedOptions) {
+    if (2 * options_.size() > optionIndex_.size()) {
+      // At most half full: rebuilt from the options in order, so the first of a name stays.
+      std::vector<PickOneOption*> grown(
+          std::max<size_t>(4 * kIndexedOptions, 2 * optionIndex_.size()));
+      optionIndex_.swap(grown);
+      for (const auto& each : options_) {
+        if (each->firstOfName_) IndexOption(each.get());
+      }
+    } else if (added->firstOfName_) {
+      IndexOption(added);
+    }
   }
   return added;
 }
@@ -51,20 +58,19 @@ std::unique_ptr<PickOneItem> PickOneItem::WithRoomFor(ItemDefinition definition,
   std::unique_ptr<PickOneItem> item(new PickOneItem(std::move(definition)));
   if (optionCount > 0) {
     item->options_.reserve(optionCount);
-    item->optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[optionCount]));
-    item->freeSlot_ = item->optionBlocks_.back().get();
-    item->freeSlots_ = optionCount;
+    item->AddOptionBlock(optionCount);
   }
   return item;
 }
 
+void PickOneItem::AddOptionBlock(size_t slots) {
+  optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
+  freeSlot_ = optionBlocks_.back().get();
+  freeSlots_ = slots;
+}
+
 PickOneOption* PickOneItem::EmplaceOption(std::u16string name, bool combination) {
-  if (freeSlots_ == 0) {
-    const size_t slots = std::max<size_t>(8, options_.size());
-    optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
-    freeSlot_ = optionBlocks_.back().get();
-    freeSlots_ = slots;
-  }
+  if (freeSlots_ == 0) AddOptionBlock(std::max<size_t>(8, options_.size()));
   PickOneOption* option = combination ? new (freeSlot_) CombinationOption(std::move(name))
                                       : new (freeSlot_) PickOneOption(std::move(name));
   ++freeSlot_;
@@ -80,14 +86,28 @@ std::vector<PickOneOption*> PickOneItem::Options() const {
 }
 
 PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
-  if (options_.size() <= kIndexedOptions) {
+  if (options_.size() <= kIndexedOptions || optionIndex_.empty()) {
     for (const auto& option : options_) {
       if (SameText(option->name(), name)) return option.get();
     }
     return nullptr;
   }
-  auto it = optionsByName_.find(name);
-  return it == optionsByName_.end() ? nullptr : it->second;
+  const size_t mask = optionIndex_.size() - 1;
+  for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+    PickOneOption* option = optionIndex_[slot];
+    if (option == nullptr || SameText(option->name(), name)) return option;
+  }
+}
+
+size_t PickOneItem::NameHash(std::u16string_view name) {
+  return std::hash<std::u16string_view>()(name);
+}
+
+void PickOneItem::IndexOption(PickOneOption* option) {
+  const size_t mask = optionIndex_.size() - 1;
+  size_t slot = NameHash(option->name()) & mask;
+  while (optionIndex_[slot] != nullptr) slot = (slot + 1) & mask;
+  optionIndex_[slot] = option;
 }
 
 PickOneOption* PickOneItem::FindCurrentOption() const {
@@ -263,25 +283,16 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     return nullptr;
   }
   item->options_.reserve(count);  // bounded by the bytes left
-  OptionSlot* slot = nullptr;
-  size_t slotsLeft = 0;
   for (uint32_t i = 0; i < count; ++i) {
     bool combination = false;
     std::u16string name;
     if (!PickOneOption::ReadRecordHead(stream, &combination, &name)) return nullptr;
-    if (slotsLeft == 0) {
+    if (item->freeSlots_ == 0) {
       // Most items fit one block. Beyond it blocks grow with the options actually read, so a
       // count that lies costs no more than the options the record really holds.
-      const size_t slots = std::min<size_t>(count - i, std::max<size_t>(kFirstOptionBlock, i));
-      item->optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
-      slot = item->optionBlocks_.back().get();
-      slotsLeft = slots;
+      item->AddOptionBlock(std::min<size_t>(count - i, std::max<size_t>(kFirstOptionBlock, i)));
     }
-    PickOneOption* option = combination ? new (slot) CombinationOption(std::move(name))
-                                        : new (slot) PickOneOption(std::move(name));
-    ++slot;
-    --slotsLeft;
-    item->AddOwned(OwnedOption(option, OptionDeleter{true}));
+    PickOneOption* option = item->EmplaceOption(std::move(name), combination);
     if (!option->ReadRecordBody(stream, model)) return nullptr;
   }
   if (!item->options_.empty() && item->name_.find(u"_mediatype") != std::u16string::npos) {

@@ -5,7 +5,8 @@
 #ifndef CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 #define CAPSDB_ITEMS_PICK_ONE_ITEM_H_
 
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "capsdb/base/same_text.h"
 #include "capsdb/items/caps_item.h"
@@ -107,6 +108,11 @@ class PickOneItem : public CapsItem {
   static constexpr size_t kFirstOptionBlock = 32;
 
   PickOneOption* AddOwned(OwnedOption option);
+  // Room for that many more options, taken by EmplaceOption.
+  void AddOptionBlock(size_t slots);
+  static size_t NameHash(std::u16string_view name);
+  // Enters the first option of a name into the index, which has room.
+  void IndexOption(PickOneOption* option);
 
   // Items with few options find them by scanning, which costs no memory and, for such sizes,
   // less time than a lookup; above this many options an index by name is kept as well.
@@ -121,9 +127,9 @@ class PickOneItem : public CapsItem {
   OptionSlot* freeSlot_ = nullptr;
   size_t freeSlots_ = 0;
   std::vector<OwnedOption> options_;
-  // Empty while few.
-  std::unordered_map<std::u16string, PickOneOption*, std::hash<std::u16string>, SameTextKey>
-      optionsByName_;
+  // The first option of each name by the hash of its name, open-addressed and at most half
+  // full; empty while the options are few.
+  std::vector<PickOneOption*> optionIndex_;
 };
 
 }  // namespace capsdb
