@@ -92,9 +92,9 @@ class PickOneItem : public CapsItem {
   // were found inactive; sets *checked to the option whose constraints it evaluated.
   bool KeepCurrentOption(PickOneOption** checked);
 
-  // Options the cache reader makes live side by side in blocks the item owns, which saves an
-  // allocation per option and keeps a pass over them in few cache lines; options added one by
-  // one are allocated on their own. Either way the item destroys them.
+  // Options the readers make live side by side in blocks the item owns, which saves an
+  // allocation per option and keeps a pass over them in few cache lines; options handed in
+  // through AddOption were allocated on their own. Either way the item destroys them.
   struct OptionDeleter {
     bool inBlock = false;
     void operator()(PickOneOption* option) const;
