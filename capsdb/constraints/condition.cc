@@ -227,29 +227,33 @@ void Condition::storeMatch(const std::u16string& name, const std::u16string& val
   match_ = Match::kStored;
 }
 
-std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, ItemValues* model) {
-  const size_t first = expression.find(u' ');
-  if (first == std::u16string::npos) return nullptr;
-  const size_t second = expression.find(u' ', first + 1);
-  if (second == std::u16string::npos) return nullptr;
-  const size_t third = expression.find(u' ', second + 1);
-  const size_t valueEnd = third == std::u16string::npos ? expression.size() : third;
-  return std::make_unique<Condition>(expression.substr(0, first),
-                                     expression.substr(first + 1, second - first - 1),
-                                     expression.substr(second + 1, valueEnd - second - 1), model);
-}
-
-bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
-                            std::vector<Condition>* out) {
+namespace {
+// Splits "reference op value[ ignored...]" at single spaces; false when there are fewer than two.
+bool SplitExpression(std::u16string_view expression, std::u16string_view parts[3]) {
   const size_t first = expression.find(u' ');
   if (first == std::u16string_view::npos) return false;
   const size_t second = expression.find(u' ', first + 1);
   if (second == std::u16string_view::npos) return false;
   const size_t third = expression.find(u' ', second + 1);
   const size_t valueEnd = third == std::u16string_view::npos ? expression.size() : third;
-  out->emplace_back(FromViews{}, expression.substr(0, first),
-                    expression.substr(first + 1, second - first - 1),
-                    expression.substr(second + 1, valueEnd - second - 1), model);
+  parts[0] = expression.substr(0, first);
+  parts[1] = expression.substr(first + 1, second - first - 1);
+  parts[2] = expression.substr(second + 1, valueEnd - second - 1);
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, ItemValues* model) {
+  std::u16string_view parts[3];
+  if (!SplitExpression(expression, parts)) return nullptr;
+  return std::make_unique<Condition>(FromViews{}, parts[0], parts[1], parts[2], model);
+}
+
+bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
+                            std::vector<Condition>* out) {
+  std::u16string_view parts[3];
+  if (!SplitExpression(expression, parts)) return false;
+  out->emplace_back(FromViews{}, parts[0], parts[1], parts[2], model);
   return true;
 }
 

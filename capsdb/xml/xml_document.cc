@@ -287,6 +287,30 @@ const xmlNode* FirstElementFrom(const xmlNode* node) {
   return node;
 }
 
+// Tells which children carry a name. Siblings mostly share a few names, which the parser's
+// dictionary interns: a name pointer already compared answers without comparing the text again.
+class ChildNameFilter {
+ public:
+  explicit ChildNameFilter(std::u16string_view name) : name_(name) {}
+
+  bool Matches(const xmlNode* child) {
+    if (child->ns != nullptr || child->name == different_) return false;
+    if (child->name != matching_) {
+      if (!XmlNameEquals(child->name, name_)) {
+        different_ = child->name;
+        return false;
+      }
+      matching_ = child->name;
+    }
+    return true;
+  }
+
+ private:
+  std::u16string_view name_;
+  const xmlChar* matching_ = nullptr;
+  const xmlChar* different_ = nullptr;
+};
+
 }  // namespace
 
 std::u16string XmlElement::Name() const {
@@ -339,21 +363,11 @@ template <typename Out>
 size_t XmlElement::AppendChildren(std::u16string_view name, Out* out) const {
   if (node_ == nullptr) return 0;
   size_t walked = 0;
-  // Siblings mostly share a few names, which the parser's dictionary interns: a name pointer
-  // already compared answers without comparing the text again.
-  const xmlChar* matching = nullptr;
-  const xmlChar* different = nullptr;
+  ChildNameFilter named(name);
   for (const xmlNode* child = FirstElementFrom(node_->children); child != nullptr;
        child = FirstElementFrom(child->next)) {
     ++walked;
-    if (child->ns != nullptr || child->name == different) continue;
-    if (child->name != matching) {
-      if (!XmlNameEquals(child->name, name)) {
-        different = child->name;
-        continue;
-      }
-      matching = child->name;
-    }
+    if (!named.Matches(child)) continue;
     if constexpr (std::is_same_v<Out, std::vector<XmlElement>>) {
       if (out->capacity() == 0) out->reserve(4);
     }
@@ -376,23 +390,14 @@ XmlElement XmlElement::NthChildNamed(std::u16string_view name, size_t k, size_t 
   *cut = false;
   if (node_ == nullptr || k == 0) return XmlElement();
   size_t walked = 0;
-  const xmlChar* matching = nullptr;
-  const xmlChar* different = nullptr;
+  ChildNameFilter named(name);
   for (const xmlNode* child = FirstElementFrom(node_->children); child != nullptr;
        child = FirstElementFrom(child->next)) {
     if (walked++ == limit) {
       *cut = true;
       return XmlElement();
     }
-    if (child->ns != nullptr || child->name == different) continue;
-    if (child->name != matching) {
-      if (!XmlNameEquals(child->name, name)) {
-        different = child->name;
-        continue;
-      }
-      matching = child->name;
-    }
-    if (--k == 0) return XmlElement(child);
+    if (named.Matches(child) && --k == 0) return XmlElement(child);
   }
   return XmlElement();
 }
