@@ -186,6 +186,42 @@ TEST(ItemTable, ConditionsFollowWhatTheirNameFindsAsTheTableChanges) {
   EXPECT_TRUE(differs->Evaluate());
 }
 
+// Longer reference and value texts are kept once by the table for all its conditions; a
+// condition's texts must stay readable however it moves, and when it leaves the table for
+// another model the old table may go.
+TEST(ItemTable, ConditionsShareTheirLongerTextsAndKeepThemThroughEveryMove) {
+  ItemTable table;
+  std::vector<Condition> conditions;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Condition::CompileInto(u"chapterpages_setting != somewhat-long-value", &table,
+                                       &conditions));
+  }
+  ASSERT_TRUE(Condition::CompileInto(u"dup == x", &table, &conditions));
+  EXPECT_EQ(&conditions[0].reference(), &conditions[2].reference());
+  EXPECT_EQ(&conditions[0].value(), &conditions[1].value());
+  EXPECT_NE(&conditions[3].reference(), &conditions[0].reference());
+
+  // Moved and move-assigned, texts of either kind read as before.
+  Condition moved = std::move(conditions[3]);
+  EXPECT_EQ(moved.reference(), u"dup");
+  EXPECT_EQ(moved.value(), u"x");
+  moved = std::move(conditions[0]);
+  EXPECT_EQ(moved.reference(), u"chapterpages_setting");
+  EXPECT_EQ(moved.value(), u"somewhat-long-value");
+  conditions[0] = std::move(moved);
+  EXPECT_EQ(conditions[0].value(), u"somewhat-long-value");
+
+  auto first = std::make_unique<ItemTable>();
+  auto condition =
+      Condition::Compile(u"a-fairly-long-item-name == another-long-value", first.get());
+  ASSERT_TRUE(condition);
+  ItemTable other;
+  condition->setModel(&other);
+  first.reset();
+  EXPECT_EQ(condition->reference(), u"a-fairly-long-item-name");
+  EXPECT_EQ(condition->value(), u"another-long-value");
+}
+
 TEST(ReplaceItem, NullWrapperChangesNothing) {
   Log log;
   ItemTable table;

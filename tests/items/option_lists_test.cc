@@ -1,0 +1,74 @@
+// How a pick-one item keeps many options and an option its data values: the index an item
+// builds once its options are many must find what a scan finds, and the in-place data value
+// must read like any list.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capsdb/items/pick_one_item.h"
+#include "support/item_fixtures.h"
+
+namespace capsdb {
+namespace {
+
+std::u16string Name(int i) {
+  const std::string digits = std::to_string(i % 23);
+  // Names repeat every 23 options; some are long enough to live outside the string.
+  return (i % 2 ? u"o" : u"a-rather-long-option-") + std::u16string(digits.begin(), digits.end());
+}
+
+// Where the first option named like option i stands.
+int FirstOfName(int i) {
+  int first = 0;
+  while (Name(first) != Name(i)) ++first;
+  return first;
+}
+
+TEST(PickOneOptions, ManyOptionsFindTheFirstOfEachNameAsTheIndexGrows) {
+  PickOneItem item(testing::Definition(u"many", u"feature", Name(0), 1), {});
+  std::vector<PickOneOption*> added;
+  // Past the scan's limit, then past two sizes of the index.
+  for (int i = 0; i < 150; ++i) {
+    added.push_back(item.AddOption(std::make_unique<PickOneOption>(Name(i))));
+    for (int k = 0; k <= i; ++k) {
+      ASSERT_EQ(item.FindOption(Name(k)), added[FirstOfName(k)]) << i << " options, name " << k;
+    }
+    ASSERT_EQ(item.FindOption(u"missing"), nullptr) << i << " options";
+  }
+  // Options placed in the item's own blocks are indexed the same way.
+  PickOneItem placed(testing::Definition(u"placed", u"feature", Name(0), 1), {});
+  std::vector<PickOneOption*> emplaced;
+  for (int i = 0; i < 60; ++i) emplaced.push_back(placed.EmplaceOption(Name(i), false));
+  for (int k = 0; k < 60; ++k) EXPECT_EQ(placed.FindOption(Name(k)), emplaced[FirstOfName(k)]);
+}
+
+TEST(DataValueList, ReadsLikeTheListItWasGiven) {
+  const std::vector<std::vector<DataValue>> lists = {
+      {}, {{0, u"one"}}, {{1, u"a"}, {0, u"b"}}, {{0, u"x"}, {0, u"y"}, {2, u"a long value text"}}};
+  for (const auto& list : lists) {
+    DataValueList assigned;
+    assigned = std::vector<DataValue>(list);
+    DataValueList pushed;
+    for (const DataValue& value : list) pushed.push_back(value);
+    DataValueList reserved;
+    reserved.reserve(list.size());
+    for (const DataValue& value : list) reserved.push_back(value);
+    for (const DataValueList* values : {&assigned, &pushed, &reserved}) {
+      EXPECT_EQ(std::vector<DataValue>(values->begin(), values->end()), list);
+      EXPECT_EQ(values->size(), list.size());
+      EXPECT_EQ(values->empty(), list.empty());
+    }
+    EXPECT_TRUE(assigned == pushed);
+    // A list used again starts from nothing.
+    pushed.clear();
+    EXPECT_TRUE(pushed.empty());
+    pushed.push_back({5, u"after"});
+    EXPECT_EQ(std::vector<DataValue>(pushed.begin(), pushed.end()),
+              (std::vector<DataValue>{{5, u"after"}}));
+  }
+}
+
+}  // namespace
+}  // namespace capsdb
