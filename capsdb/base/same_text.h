@@ -4,6 +4,8 @@
 #ifndef CAPSDB_BASE_SAME_TEXT_H_
 #define CAPSDB_BASE_SAME_TEXT_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,6 +23,29 @@ inline bool SameText(std::u16string_view a, std::u16string_view b) {
 // The equality of hashed containers keyed by text.
 struct SameTextKey {
   bool operator()(std::u16string_view a, std::u16string_view b) const { return SameText(a, b); }
+};
+
+// A hash of a text for the tables a load looks names up in, four units at a time and inline:
+// the library's general byte hash is a call that costs more than the short names it hashes.
+// Nothing stores it, so it may change between builds.
+inline size_t TextHash(std::u16string_view text) {
+  uint64_t hash = 0x9e3779b97f4a7c15u ^ text.size();
+  const char16_t* units = text.data();
+  size_t left = text.size();
+  for (; left >= 4; left -= 4, units += 4) {
+    uint64_t word;
+    std::memcpy(&word, units, sizeof(word));
+    hash = (hash ^ word) * 0xff51afd7ed558ccdu;
+    hash ^= hash >> 32;
+  }
+  uint64_t rest = 0;
+  for (size_t i = 0; i < left; ++i) rest |= static_cast<uint64_t>(units[i]) << (16 * i);
+  hash = (hash ^ rest) * 0xc4ceb9fe1a85ec53u;
+  return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+struct TextHasher {
+  size_t operator()(std::u16string_view text) const { return TextHash(text); }
 };
 
 }  // namespace capsdb

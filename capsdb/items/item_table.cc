@@ -41,7 +41,7 @@ void ItemTable::add(std::unique_ptr<CapsItem> item) {
 }
 
 const std::u16string* ItemTable::KeepText(std::u16string_view text) {
-  const std::hash<std::u16string_view> hash;
+  const TextHasher hash;
   size_t mask = keptIndex_.size() - 1;
   if (!keptIndex_.empty()) {
     for (size_t slot = hash(text) & mask;; slot = (slot + 1) & mask) {

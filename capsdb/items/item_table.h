@@ -59,7 +59,7 @@ class ItemTable final : public ItemValues {
   // an open-addressed index of them (a power of two in size, at most half full).
   std::deque<std::u16string> keptTexts_;
   std::vector<const std::u16string*> keptIndex_;
-  std::unordered_map<std::u16string, CapsItem*, std::hash<std::u16string>, SameTextKey> byName_;
+  std::unordered_map<std::u16string, CapsItem*, TextHasher, SameTextKey> byName_;
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
   uint64_t generation_ = 0;

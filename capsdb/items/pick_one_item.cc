@@ -99,9 +99,7 @@ PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
   }
 }
 
-size_t PickOneItem::NameHash(std::u16string_view name) {
-  return std::hash<std::u16string_view>()(name);
-}
+size_t PickOneItem::NameHash(std::u16string_view name) { return TextHash(name); }
 
 void PickOneItem::IndexOption(PickOneOption* option) {
   const size_t mask = optionIndex_.size() - 1;
