@@ -34,9 +34,11 @@ CapsItem* ItemTable::find(const std::u16string& name) const {
 
 void ItemTable::add(std::unique_ptr<CapsItem> item) {
   if (!item) return;
-  byName_.emplace(item->Name(), item.get());
+  CapsItem* added = item.get();
+  // Owned first, so that the index never names an item the table lost.
   ordered_.push_back(std::move(item));
   sorted_ = false;
+  byName_.emplace(added->Name(), added);
   newGeneration();
 }
 

@@ -59,7 +59,9 @@ class ItemTable final : public ItemValues {
   // an open-addressed index of them (a power of two in size, at most half full).
   std::deque<std::u16string> keptTexts_;
   std::vector<const std::u16string*> keptIndex_;
-  std::unordered_map<std::u16string, CapsItem*, TextHasher, SameTextKey> byName_;
+  // Keyed by views of the items' own names: an item's name never changes, and the items live
+  // as long as the table (a wrapped item inside its wrapper).
+  std::unordered_map<std::u16string_view, CapsItem*, TextHasher, SameTextKey> byName_;
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
   uint64_t generation_ = 0;
