@@ -4,6 +4,7 @@
 // the archive's XML (and still builds and offers the image); the cached case uses a store that
 // already holds the model's image. BM_CreateFromXmlNoStore is a creation without any store,
 // which builds no image at all.
+// The CreateOnly variants time CDB_CreateObject alone, the release after it untimed.
 // BM_CacheRestore isolates the reader: inflate plus rebuilding the items, without the object.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -59,8 +60,10 @@ class GeneratedArchive {
   bool ok_ = false;
 };
 
+// Times CDB_CreateObject and, unless releaseUntimed, the CDB_ReleaseObject after it. Release
+// costs the same whichever way the object was made, so leaving it out shows creation alone.
 void CreateAndRelease(benchmark::State& state, const std::u16string& model,
-                      const DataStoreCallbacks& callbacks) {
+                      const DataStoreCallbacks& callbacks, bool releaseUntimed = false) {
   for (auto _ : state) {
     CDB_HANDLE handle =
         CDB_CreateObject(model.c_str(), &callbacks, nullptr, u"bench", 0, 0, nullptr);
@@ -68,18 +71,23 @@ void CreateAndRelease(benchmark::State& state, const std::u16string& model,
       state.SkipWithError("the object was not created");
       return;
     }
+    if (releaseUntimed) state.PauseTiming();
     CDB_ReleaseObject(handle);
+    if (releaseUntimed) state.ResumeTiming();
   }
   state.counters["items"] = static_cast<double>(state.range(0));
 }
 
-void BM_CreateFromXml(benchmark::State& state) {
+void CreateFromXml(benchmark::State& state, bool releaseUntimed) {
   GeneratedArchive archive(static_cast<int>(state.range(0)));
   if (!archive.ok()) return state.SkipWithError("cannot write the archive");
   BenchStore store;
   store.keepWrites = false;
-  CreateAndRelease(state, archive.model(), store.Callbacks());
+  CreateAndRelease(state, archive.model(), store.Callbacks(), releaseUntimed);
 }
+
+void BM_CreateFromXml(benchmark::State& state) { CreateFromXml(state, false); }
+void BM_CreateOnlyFromXml(benchmark::State& state) { CreateFromXml(state, true); }
 
 void BM_CreateFromXmlNoStore(benchmark::State& state) {
   GeneratedArchive archive(static_cast<int>(state.range(0)));
@@ -87,7 +95,7 @@ void BM_CreateFromXmlNoStore(benchmark::State& state) {
   CreateAndRelease(state, archive.model(), DataStoreCallbacks{});
 }
 
-void BM_CreateFromCache(benchmark::State& state) {
+void CreateFromCache(benchmark::State& state, bool releaseUntimed) {
   GeneratedArchive archive(static_cast<int>(state.range(0)));
   if (!archive.ok()) return state.SkipWithError("cannot write the archive");
   BenchStore store;
@@ -98,8 +106,11 @@ void BM_CreateFromCache(benchmark::State& state) {
   if (store.blob.empty()) return state.SkipWithError("no image was written");
   store.keepWrites = false;  // a creation that read XML again would now fail to refresh it
   state.counters["blob_bytes"] = static_cast<double>(store.blob.size());
-  CreateAndRelease(state, archive.model(), callbacks);
+  CreateAndRelease(state, archive.model(), callbacks, releaseUntimed);
 }
+
+void BM_CreateFromCache(benchmark::State& state) { CreateFromCache(state, false); }
+void BM_CreateOnlyFromCache(benchmark::State& state) { CreateFromCache(state, true); }
 
 // The cache reader alone: the blob from the store, the entry's psdhash, inflate and the items.
 void BM_CacheRestore(benchmark::State& state) {
@@ -124,6 +135,8 @@ void BM_CacheRestore(benchmark::State& state) {
 BENCHMARK(BM_CreateFromXml)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateFromXmlNoStore)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateFromCache)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateOnlyFromXml)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateOnlyFromCache)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheRestore)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
