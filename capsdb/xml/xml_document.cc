@@ -402,6 +402,16 @@ XmlElement XmlElement::NthChildNamed(std::u16string_view name, size_t k, size_t 
   return XmlElement();
 }
 
+XmlElement XmlElement::NextSiblingNamed(std::u16string_view name) const {
+  if (node_ == nullptr) return XmlElement();
+  ChildNameFilter named(name);
+  for (const xmlNode* sibling = FirstElementFrom(node_->next); sibling != nullptr;
+       sibling = FirstElementFrom(sibling->next)) {
+    if (named.Matches(sibling)) return XmlElement(sibling);
+  }
+  return XmlElement();
+}
+
 ElementRecord XmlElement::ToRecord() const {
   return node_ == nullptr ? ElementRecord() : MakeRecord(node_);
 }

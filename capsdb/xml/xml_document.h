@@ -60,6 +60,8 @@ class XmlElement {
   // The k-th (1-based) of those children, looking at no more than limit child elements: a null
   // view when there is none, with *cut set when the walk stopped at the limit first.
   XmlElement NthChildNamed(std::u16string_view name, size_t k, size_t limit, bool* cut) const;
+  // The next sibling for which IsNamed(name) holds; a null view when there is none.
+  XmlElement NextSiblingNamed(std::u16string_view name) const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
   // Tells elements apart, for use as a map key; null for a null view.
