@@ -40,6 +40,12 @@ class XmlElement {
   // Reads the element's own attributes only, with entities resolved: the same value a Select
   // record of this element holds (the first attribute of that local name, in any namespace).
   OptionalText Attribute(std::u16string_view name) const;
+  // The same value into *value, reusing its room; false, with *value emptied, when absent.
+  bool AttributeInto(std::u16string_view name, std::u16string* value) const;
+  // The same value as UTF-8 bytes: a view into the tree, valid while the document lives (or
+  // into *storage, for a value not held as one text node, never the case once loaded).
+  std::optional<std::string_view> AttributeBytes(std::u16string_view name,
+                                                 std::string* storage) const;
   // The value V for which the XPath predicate [@name='V'] selects this element; absent when no
   // value does. libxml2 compares only attributes outside any namespace. (Its pre-screen by a
   // hash of the leading literal text is mirrored too; since loading substitutes entity
