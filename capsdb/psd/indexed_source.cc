@@ -180,16 +180,27 @@ IndexedSource::NodeSet IndexedSource::NthChildren(const NodeSet& set, std::u16st
                                                   size_t k) const {
   NodeSet children;
   for (const XmlElement& parent : set) {
-    // An element has few children as a rule: walking them is cheaper than indexing them, and
-    // the bounded walk keeps many children from costing their square.
-    bool cut = false;
-    const XmlElement child = parent.NthChildNamed(element, k, kWalkedChildren, &cut);
-    if (!cut) {
-      if (child) children.push_back(child);
-      continue;
+    XmlElement child;
+    if (k > 1 && k == nthK_ + 1 && parent.Identity() == nthParent_ && element == nthElement_) {
+      child = nthChild_.NextSiblingNamed(element);
+    } else {
+      // An element has few children as a rule: walking them is cheaper than indexing them, and
+      // the bounded walk keeps many children from costing their square.
+      bool cut = false;
+      child = parent.NthChildNamed(element, k, kWalkedChildren, &cut);
+      if (cut) {
+        const NodeSet& ordered = ChildrenOf(parent, element).ordered;
+        if (k >= 1 && k <= ordered.size()) child = ordered[k - 1];
+      }
     }
-    const NodeSet& ordered = ChildrenOf(parent, element).ordered;
-    if (k >= 1 && k <= ordered.size()) children.push_back(ordered[k - 1]);
+    if (!child) continue;
+    children.push_back(child);
+    if (parent.Identity() != nthParent_ || element != nthElement_) {
+      nthParent_ = parent.Identity();
+      nthElement_.assign(element);
+    }
+    nthK_ = k;
+    nthChild_ = child;
   }
   Charge(children.size(), set.size());
   return children;

@@ -101,6 +101,12 @@ class IndexedSource {
   // The index ChildrenOf answered last, and its parent.
   mutable const void* lastParent_ = nullptr;
   mutable ChildIndex* lastIndex_ = nullptr;
+  // Where NthChildren found the k-th child of one parent last: readers ask for k, k + 1, ... in
+  // turn, and the next one is found from there instead of walking from the first child again.
+  mutable const void* nthParent_ = nullptr;
+  mutable std::u16string nthElement_;
+  mutable size_t nthK_ = 0;
+  mutable XmlElement nthChild_;
   mutable std::deque<std::string> spilled_;
   mutable std::string lookupKey_;
   size_t budget_ = 0;

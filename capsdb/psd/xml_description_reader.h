@@ -12,9 +12,13 @@
 #ifndef CAPSDB_PSD_XML_DESCRIPTION_READER_H_
 #define CAPSDB_PSD_XML_DESCRIPTION_READER_H_
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "capsdb/items/pick_one_item.h"
 #include "capsdb/items/range_item.h"
 #include "capsdb/items/string_item.h"
+#include "capsdb/xml/xml_document.h"
 
 namespace capsdb {
 
@@ -42,6 +47,38 @@ template <typename Record>
 int32_t Integer(const Record& record, const char16_t* name, int32_t absent = 0) {
   const OptionalText text = record.Attribute(name);
   return text.IsPresent() ? ParseDecimal(text.Value()) : absent;
+}
+
+// The elements of a parsed document are read from their UTF-8 bytes where no text is kept.
+
+// ParseDecimal's reading of the same value: whitespace, sign and digits are ASCII, which UTF-8
+// and UTF-16 spell alike, and any other unit ends the number in both.
+inline int32_t DecimalFromBytes(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+inline bool Flag(const XmlElement& record, const char16_t* name) {
+  std::string storage;
+  const std::optional<std::string_view> bytes = record.AttributeBytes(name, &storage);
+  return bytes && *bytes == "yes";
+}
+
+inline int32_t Integer(const XmlElement& record, const char16_t* name, int32_t absent = 0) {
+  std::string storage;
+  const std::optional<std::string_view> bytes = record.AttributeBytes(name, &storage);
+  return bytes ? DecimalFromBytes(*bytes) : absent;
 }
 
 // The definition of a hidden pick-one item the reader makes itself, with no layout.
@@ -243,9 +280,20 @@ class XmlDescriptionReader {
     const auto elements = source_.Records(source_.Children(constraint, u"condition"));
     conditions.reserve(elements.size());
     for (const auto& element : elements) {
-      Condition::CompileInto(description::Text(element, u"expression"), table_, &conditions);
+      Condition::CompileInto(Expression(element), table_, &conditions);
     }
     return conditions;
+  }
+
+  // A condition keeps its own copy of the parts of its expression, so one text serves them all.
+  template <typename Record>
+  std::u16string_view Expression(const Record& condition) {
+    expression_ = description::Text(condition, u"expression");
+    return expression_;
+  }
+  std::u16string_view Expression(const XmlElement& condition) {
+    condition.AttributeInto(u"expression", &expression_);
+    return expression_;
   }
 
   ConstraintList ReadConstraints(const NodeSet& base, const std::u16string& itemName,
@@ -421,6 +469,7 @@ class XmlDescriptionReader {
   const Source& source_;
   ItemTable* table_;
   bool synthesizedCollate_ = false;
+  std::u16string expression_;
 };
 
 }  // namespace capsdb

@@ -99,6 +99,21 @@ std::u16string FromXml(const xmlChar* text) {
   return std::u16string(text, end);
 }
 
+// FromXml into a string that keeps its room.
+void AssignFromXml(const xmlChar* text, std::u16string* out) {
+  if (text == nullptr) return out->clear();
+  const xmlChar* end = text;
+  for (; *end != 0; ++end) {
+    if (*end >= 0x80) {
+      *out = platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
+      return;
+    }
+  }
+  // Not assign(text, end): from iterators of another type it builds a temporary string first.
+  out->resize(static_cast<size_t>(end - text));
+  std::copy(text, end, out->begin());
+}
+
 std::string ToXml(std::u16string_view text) { return platform::Utf8FromUtf16(text); }
 
 bool XmlNameTextEquals(const xmlChar* xml_name, std::u16string_view name) {
@@ -327,6 +342,30 @@ OptionalText XmlElement::Attribute(std::u16string_view name) const {
   return attribute == nullptr ? OptionalText() : OptionalText(AttributeValue(attribute));
 }
 
+bool XmlElement::AttributeInto(std::u16string_view name, std::u16string* value) const {
+  const xmlAttr* attribute =
+      node_ == nullptr ? nullptr : FindAttribute(node_, name, /*outside_namespaces_only=*/false);
+  if (attribute == nullptr) {
+    value->clear();
+    return false;
+  }
+  XmlText copy;
+  AssignFromXml(AttributeText(attribute, &copy), value);
+  return true;
+}
+
+std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view name,
+                                                           std::string* storage) const {
+  if (node_ == nullptr) return std::nullopt;
+  const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/false);
+  if (attribute == nullptr) return std::nullopt;
+  XmlText copy;
+  const std::string_view bytes(reinterpret_cast<const char*>(AttributeText(attribute, &copy)));
+  if (copy == nullptr) return bytes;
+  storage->assign(bytes);
+  return std::string_view(*storage);
+}
+
 OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
   if (node_ == nullptr) return OptionalText();
   const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/true);
@@ -398,6 +437,16 @@ XmlElement XmlElement::NthChildNamed(std::u16string_view name, size_t k, size_t 
       return XmlElement();
     }
     if (named.Matches(child) && --k == 0) return XmlElement(child);
+  }
+  return XmlElement();
+}
+
+XmlElement XmlElement::NextSiblingNamed(std::u16string_view name) const {
+  if (node_ == nullptr) return XmlElement();
+  ChildNameFilter named(name);
+  for (const xmlNode* sibling = FirstElementFrom(node_->next); sibling != nullptr;
+       sibling = FirstElementFrom(sibling->next)) {
+    if (named.Matches(sibling)) return XmlElement(sibling);
   }
   return XmlElement();
 }

@@ -40,6 +40,12 @@ class XmlElement {
   // Reads the element's own attributes only, with entities resolved: the same value a Select
   // record of this element holds (the first attribute of that local name, in any namespace).
   OptionalText Attribute(std::u16string_view name) const;
+  // The same value into *value, reusing its room; false, with *value emptied, when absent.
+  bool AttributeInto(std::u16string_view name, std::u16string* value) const;
+  // The same value as UTF-8 bytes: a view into the tree, valid while the document lives (or
+  // into *storage, for a value not held as one text node, never the case once loaded).
+  std::optional<std::string_view> AttributeBytes(std::u16string_view name,
+                                                 std::string* storage) const;
   // The value V for which the XPath predicate [@name='V'] selects this element; absent when no
   // value does. libxml2 compares only attributes outside any namespace. (Its pre-screen by a
   // hash of the leading literal text is mirrored too; since loading substitutes entity
@@ -60,6 +66,8 @@ class XmlElement {
   // The k-th (1-based) of those children, looking at no more than limit child elements: a null
   // view when there is none, with *cut set when the walk stopped at the limit first.
   XmlElement NthChildNamed(std::u16string_view name, size_t k, size_t limit, bool* cut) const;
+  // The next sibling for which IsNamed(name) holds; a null view when there is none.
+  XmlElement NextSiblingNamed(std::u16string_view name) const;
   // The record Select would produce for this element.
   ElementRecord ToRecord() const;
   // Tells elements apart, for use as a map key; null for a null view.

@@ -434,6 +434,41 @@ TEST(XmlElementView, SelectableAttributeAgreesWithXPathPredicates) {
   }
 }
 
+// The reads that fill a caller's string or hand out the bytes must see what Attribute sees.
+TEST(XmlElementView, AttributeIntoAndBytesReadWhatAttributeReads) {
+  const char* const attributes[] = {
+      "v=\"pq\"",
+      "v=\"\"",
+      "v=\"&#112;q\"",
+      "v=\"x&n;y\"",
+      "v=\"\xC3\xA9t\xC3\xA9\"",
+      "v=\"\xF0\x9F\x96\xA8 and more than the room of a short string\"",
+      "xmlns:n=\"urn:n\" n:v=\"in a namespace\" v=\"plain\"",
+      "other=\"pq\"",
+  };
+  // Left with a longer value than most cases read, so that a shorter one must replace it whole.
+  std::u16string into = u"a longer text that was there before";
+  for (const char* written : attributes) {
+    auto document =
+        Load(std::string("<!DOCTYPE r [<!ENTITY n \"pq\">]><r><e ") + written + "/></r>");
+    ASSERT_TRUE(document) << written;
+    const XmlElement element = document->Root().FirstChildElement();
+    const OptionalText read = element.Attribute(u"v");
+    EXPECT_EQ(element.AttributeInto(u"v", &into), read.IsPresent()) << written;
+    EXPECT_EQ(into, read.Value()) << written;
+    std::string storage;
+    const std::optional<std::string_view> bytes = element.AttributeBytes(u"v", &storage);
+    EXPECT_EQ(bytes.has_value(), read.IsPresent()) << written;
+    if (bytes) {
+      EXPECT_EQ(std::string(*bytes), platform::Utf8FromUtf16(read.Value())) << written;
+    }
+  }
+  EXPECT_FALSE(XmlElement().AttributeInto(u"v", &into));
+  EXPECT_TRUE(into.empty());
+  std::string storage;
+  EXPECT_FALSE(XmlElement().AttributeBytes(u"v", &storage).has_value());
+}
+
 // The one-walk child selection the indexed reader uses must pick exactly the children that
 // IsNamed picks, and count every child element it walks.
 TEST(XmlElementView, AppendChildrenNamedPicksWhatIsNamedPicks) {
