@@ -302,6 +302,15 @@ const xmlNode* FirstElementFrom(const xmlNode* node) {
   return node;
 }
 
+// An attribute's text as bytes that stay valid after the call: the tree's own, or, when the
+// text had to be assembled into a copy that goes with the call, kept in *storage.
+std::string_view HeldBytes(const xmlChar* text, const XmlText& copy, std::string* storage) {
+  const std::string_view bytes(reinterpret_cast<const char*>(text));
+  if (copy == nullptr) return bytes;
+  storage->assign(bytes);
+  return std::string_view(*storage);
+}
+
 // Tells which children carry a name. Siblings mostly share a few names, which the parser's
 // dictionary interns: a name pointer already compared answers without comparing the text again.
 class ChildNameFilter {
@@ -360,10 +369,7 @@ std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view n
   const xmlAttr* attribute = FindAttribute(node_, name, /*outside_namespaces_only=*/false);
   if (attribute == nullptr) return std::nullopt;
   XmlText copy;
-  const std::string_view bytes(reinterpret_cast<const char*>(AttributeText(attribute, &copy)));
-  if (copy == nullptr) return bytes;
-  storage->assign(bytes);
-  return std::string_view(*storage);
+  return HeldBytes(AttributeText(attribute, &copy), copy, storage);
 }
 
 OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
@@ -384,10 +390,7 @@ std::optional<std::string_view> XmlElement::SelectableAttributeBytes(std::u16str
   XmlText copy;
   const xmlChar* text = AttributeText(attribute, &copy);
   if (AttributeHash(attribute) != StringHash(text)) return std::nullopt;
-  const std::string_view bytes(reinterpret_cast<const char*>(text));
-  if (copy == nullptr) return bytes;
-  storage->assign(bytes);
-  return std::string_view(*storage);
+  return HeldBytes(text, copy, storage);
 }
 
 XmlElement XmlElement::FirstChildElement() const {
