@@ -140,8 +140,12 @@ void BM_LoadMemory(benchmark::State& state) {
     double kept = 0;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    bool first = true;
-    double peakGrowth = 0;
+    // The framework calls a benchmark more than once (a trial run first), and only the
+    // process's first load can raise its peak: keep what that one measured for the report.
+    static std::map<int64_t, double> firstPeakGrowth;
+    const bool first = firstPeakGrowth.count(state.range(0)) == 0;
+    double peakGrowth = first ? 0 : firstPeakGrowth[state.range(0)];
+    bool measured = !first;
     for (auto _ : state) {
       malloc_trim(0);
       const size_t heapBefore = mallinfo2().uordblks;
@@ -150,11 +154,12 @@ void BM_LoadMemory(benchmark::State& state) {
       benchmark::DoNotOptimize(
           reader.ReadDescriptionFrom(*archive, name, table.get(), &checkFailed, {}));
       kept = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
-      if (first) {
+      if (!measured) {
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         peakGrowth = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0;
-        first = false;
+        firstPeakGrowth[state.range(0)] = peakGrowth;
+        measured = true;
       }
     }
     state.counters["xml_bytes"] = xmlBytes;
