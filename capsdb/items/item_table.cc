@@ -43,29 +43,9 @@ void ItemTable::add(std::unique_ptr<CapsItem> item) {
 }
 
 const std::u16string* ItemTable::KeepText(std::u16string_view text) {
-  const TextHasher hash;
-  size_t mask = keptIndex_.size() - 1;
-  if (!keptIndex_.empty()) {
-    for (size_t slot = hash(text) & mask;; slot = (slot + 1) & mask) {
-      const std::u16string* kept = keptIndex_[slot];
-      if (kept == nullptr) break;
-      if (SameText(*kept, text)) return kept;
-    }
-  }
-  if (2 * (keptTexts_.size() + 1) > keptIndex_.size()) {
-    std::vector<const std::u16string*> grown(std::max<size_t>(64, 2 * keptIndex_.size()));
-    mask = grown.size() - 1;
-    for (const std::u16string& kept : keptTexts_) {
-      size_t slot = hash(kept) & mask;
-      while (grown[slot] != nullptr) slot = (slot + 1) & mask;
-      grown[slot] = &kept;
-    }
-    keptIndex_.swap(grown);
-  }
+  if (const std::u16string* kept = keptIndex_.Find(text)) return kept;
   const std::u16string& kept = keptTexts_.emplace_back(text);
-  size_t slot = hash(kept) & mask;
-  while (keptIndex_[slot] != nullptr) slot = (slot + 1) & mask;
-  keptIndex_[slot] = &kept;
+  keptIndex_.Add(&kept);
   return &kept;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capsdb/base/same_text.h"
+#include "capsdb/base/text_index.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/items/caps_item.h"
 
@@ -55,10 +56,12 @@ class ItemTable final : public ItemValues {
   // Called after every change to byName_.
   void newGeneration();
 
-  // Texts kept for the items' conditions, declared first so that they outlive the items, and
-  // an open-addressed index of them (a power of two in size, at most half full).
+  struct TextItself {
+    const std::u16string& operator()(const std::u16string& text) const { return text; }
+  };
+  // Texts kept for the items' conditions, declared first so that they outlive the items.
   std::deque<std::u16string> keptTexts_;
-  std::vector<const std::u16string*> keptIndex_;
+  TextIndex<const std::u16string, TextItself> keptIndex_;
   // Keyed by views of the items' own names: an item's name never changes, and the items live
   // as long as the table (a wrapped item inside its wrapper).
   std::unordered_map<std::u16string_view, CapsItem*, TextHasher, SameTextKey> byName_;

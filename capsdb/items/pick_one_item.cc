@@ -37,18 +37,14 @@ PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
   options_.push_back(std::move(option));
   evaluatedStale_ = true;
   // The first option of a name wins, in the index as in the scan.
-  if (options_.size() > kIndexedOptions) {
-    if (2 * options_.size() > optionIndex_.size()) {
-      // At most half full: rebuilt from the options in order, so the first of a name stays.
-      std::vector<PickOneOption*> grown(
-          std::max<size_t>(4 * kIndexedOptions, 2 * optionIndex_.size()));
-      optionIndex_.swap(grown);
-      for (const auto& each : options_) {
-        if (each->firstOfName_) IndexOption(each.get());
-      }
-    } else if (added->firstOfName_) {
-      IndexOption(added);
+  if (options_.size() == kIndexedOptions + 1) {
+    for (const auto& each : options_) {
+      if (each->firstOfName_) optionIndex_.Add(each.get());
     }
+  } else if (options_.size() > kIndexedOptions + 1 && added->firstOfName_ &&
+             !optionIndex_.empty()) {
+    // An index that could not be made stays empty, and the options are scanned instead.
+    optionIndex_.Add(added);
   }
   return added;
 }
@@ -92,20 +88,7 @@ PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
     }
     return nullptr;
   }
-  const size_t mask = optionIndex_.size() - 1;
-  for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
-    PickOneOption* option = optionIndex_[slot];
-    if (option == nullptr || SameText(option->name(), name)) return option;
-  }
-}
-
-size_t PickOneItem::NameHash(std::u16string_view name) { return TextHash(name); }
-
-void PickOneItem::IndexOption(PickOneOption* option) {
-  const size_t mask = optionIndex_.size() - 1;
-  size_t slot = NameHash(option->name()) & mask;
-  while (optionIndex_[slot] != nullptr) slot = (slot + 1) & mask;
-  optionIndex_[slot] = option;
+  return optionIndex_.Find(name);
 }
 
 PickOneOption* PickOneItem::FindCurrentOption() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capsdb/base/same_text.h"
+#include "capsdb/base/text_index.h"
 #include "capsdb/items/caps_item.h"
 #include "capsdb/items/pick_one_option.h"
 
@@ -110,9 +111,9 @@ class PickOneItem : public CapsItem {
   PickOneOption* AddOwned(OwnedOption option);
   // Room for that many more options, taken by EmplaceOption.
   void AddOptionBlock(size_t slots);
-  static size_t NameHash(std::u16string_view name);
-  // Enters the first option of a name into the index, which has room.
-  void IndexOption(PickOneOption* option);
+  struct OptionName {
+    const std::u16string& operator()(const PickOneOption& option) const { return option.name(); }
+  };
 
   // Items with few options find them by scanning, which costs no memory and, for such sizes,
   // less time than a lookup; above this many options an index by name is kept as well.
@@ -127,9 +128,8 @@ class PickOneItem : public CapsItem {
   OptionSlot* freeSlot_ = nullptr;
   size_t freeSlots_ = 0;
   std::vector<OwnedOption> options_;
-  // The first option of each name by the hash of its name, open-addressed and at most half
-  // full; empty while the options are few.
-  std::vector<PickOneOption*> optionIndex_;
+  // The first option of each name; empty while the options are few.
+  TextIndex<PickOneOption, OptionName> optionIndex_;
 };
 
 }  // namespace capsdb
