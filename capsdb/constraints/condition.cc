@@ -136,10 +136,12 @@ namespace {
 const size_t kInPlaceUnits = std::u16string().capacity();
 }  // namespace
 
+const std::u16string* Condition::Kept(std::u16string_view text) const {
+  return model_ != nullptr && text.size() > kInPlaceUnits ? model_->KeepText(text) : nullptr;
+}
+
 void Condition::Keep(const std::u16string** text, std::u16string* own, std::u16string_view view) {
-  const std::u16string* kept =
-      model_ != nullptr && view.size() > kInPlaceUnits ? model_->KeepText(view) : nullptr;
-  if (kept != nullptr) {
+  if (const std::u16string* kept = Kept(view)) {
     *text = kept;
   } else {
     own->assign(view);
@@ -148,9 +150,7 @@ void Condition::Keep(const std::u16string** text, std::u16string* own, std::u16s
 }
 
 void Condition::Share(const std::u16string** text, std::u16string* own) {
-  const std::u16string* kept =
-      model_ != nullptr && own->size() > kInPlaceUnits ? model_->KeepText(*own) : nullptr;
-  if (kept != nullptr) {
+  if (const std::u16string* kept = Kept(*own)) {
     *text = kept;
     std::u16string().swap(*own);
   } else {
@@ -209,7 +209,7 @@ const std::u16string& Condition::matchedValue() const {
 void Condition::setMatched(const std::u16string& name, const std::u16string& value) {
   if (name.empty() && value.empty()) {
     match_ = Match::kNone;
-  } else if (name == (*reference_) && value == (*value_)) {
+  } else if (name == *reference_ && value == *value_) {
     match_ = Match::kReference;
   } else {
     storeMatch(name, value);
@@ -217,7 +217,7 @@ void Condition::setMatched(const std::u16string& name, const std::u16string& val
 }
 
 void Condition::storeMatch(const std::u16string& name, const std::u16string& value) {
-  if (name == (*reference_) && value == (*value_)) {
+  if (name == *reference_ && value == *value_) {
     match_ = Match::kReference;
     return;
   }
@@ -258,7 +258,7 @@ bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
 }
 
 bool Condition::Compare(const std::u16string& text) const {
-  return text == (*value_) ? equalHolds_ : differentHolds_;
+  return text == *value_ ? equalHolds_ : differentHolds_;
 }
 
 bool Condition::Evaluate() {
@@ -267,9 +267,9 @@ bool Condition::Evaluate() {
     // its match itself, and only when it changes.
     if (plainReference_ && model_ != nullptr) return EvaluatePlainReference();
     match_ = Match::kNone;
-    if (plainReference_) return EvaluateItem((*reference_));
+    if (plainReference_) return EvaluateItem(*reference_);
     if (itemList_ != ItemList::kNone && model_ != nullptr) return EvaluateItemList();
-    for (const std::u16string& name : ExpandItemReference(model_, (*reference_))) {
+    for (const std::u16string& name : ExpandItemReference(model_, *reference_)) {
       const bool holds =
           name.find(u'@') != std::u16string::npos ? EvaluateReference(name) : EvaluateItem(name);
       if (holds) return true;
@@ -283,11 +283,11 @@ bool Condition::Evaluate() {
 bool Condition::EvaluatePlainReference() {
   const uint64_t generation = model_->Generation();
   if (generation != boundGeneration_) {
-    bound_ = model_->SourceOf((*reference_));
+    bound_ = model_->SourceOf(*reference_);
     boundGeneration_ = generation;
   }
   const bool holds = bound_ != nullptr
-                         ? (bound_->CurrentValueEquals((*value_)) ? equalHolds_ : differentHolds_)
+                         ? (bound_->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
   const Match match = holds ? Match::kReference : Match::kNone;
   if (match_ != match) match_ = match;
@@ -347,7 +347,7 @@ bool Condition::EvaluateItemList() {
   }
   for (const std::u16string& tray : bound.chapterTrays) {
     if (Compare(tray)) {
-      storeMatch(kChapterPagesTrayMatch, (*value_));
+      storeMatch(kChapterPagesTrayMatch, *value_);
       return true;
     }
   }
@@ -356,9 +356,9 @@ bool Condition::EvaluateItemList() {
 
 bool Condition::EvaluateBoundItem(ValueSource* source, const std::u16string& name) {
   const bool holds = source != nullptr
-                         ? (source->CurrentValueEquals((*value_)) ? equalHolds_ : differentHolds_)
+                         ? (source->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
-  if (holds) storeMatch(name, (*value_));
+  if (holds) storeMatch(name, *value_);
   return holds;
 }
 
@@ -366,7 +366,7 @@ bool Condition::EvaluateItem(const std::u16string& name) {
   std::u16string current;
   const bool holds = model_ != nullptr && model_->CurrentValueOf(name, &current) ? Compare(current)
                                                                                  : missingHolds_;
-  if (holds) storeMatch(name, (*value_));
+  if (holds) storeMatch(name, *value_);
   return holds;
 }
 
@@ -374,13 +374,13 @@ bool Condition::EvaluateReference(const std::u16string& name) {
   for (const std::u16string& candidate : ExpandValueReference(model_, name)) {
     if (!Compare(candidate)) continue;
     if (name == kChapterPagesTrayReference) {
-      storeMatch(kChapterPagesTrayMatch, (*value_));
+      storeMatch(kChapterPagesTrayMatch, *value_);
     } else if (name.find(kBasePickOneElement) != std::u16string::npos) {
       // "@base_pickoneelement:X,Y" reports X_Y and X_value.
       const PickOneElementReference reference = SplitPickOneElementReference(name);
-      storeMatch(reference.item + u"_" + reference.element, reference.item + u"_" + (*value_));
+      storeMatch(reference.item + u"_" + reference.element, reference.item + u"_" + *value_);
     } else {
-      storeMatch(name, (*value_));
+      storeMatch(name, *value_);
     }
     return true;
   }

@@ -73,6 +73,8 @@ class Condition {
   bool EvaluateItemList();
   bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
   void storeMatch(const std::u16string& name, const std::u16string& value);
+  // The model's shared copy of a text too long to keep in place, or null.
+  const std::u16string* Kept(std::u16string_view text) const;
   // Points *text at a copy the model keeps, or else at *own holding the text.
   void Keep(const std::u16string** text, std::u16string* own, std::u16string_view view);
   // The same for a text already in *own, which is emptied when the model keeps a copy.
