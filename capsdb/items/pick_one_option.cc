@@ -85,17 +85,6 @@ bool PickOneOption::ReadRecordHead(SerialStream& stream, bool* combination, std:
   return *combination || tag.Equals(u"poe");
 }
 
-std::unique_ptr<PickOneOption> PickOneOption::ReadRecord(SerialStream& stream, ItemValues* model) {
-  bool combination = false;
-  std::u16string name;
-  if (!ReadRecordHead(stream, &combination, &name)) return nullptr;
-  std::unique_ptr<PickOneOption> option = combination
-                                              ? std::make_unique<CombinationOption>(std::move(name))
-                                              : std::make_unique<PickOneOption>(std::move(name));
-  if (!option->ReadRecordBody(stream, model)) return nullptr;
-  return option;
-}
-
 bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
   constexpr size_t kMinimumDataValue = 4 + 6;
   constexpr size_t kMinimumAttribute = 6 + 6;

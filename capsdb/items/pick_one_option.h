@@ -36,11 +36,10 @@ class PickOneOption {
   OptionStaticInfo StaticInfo() const;
   virtual bool IsCombination() const { return false; }
   void Serialize(SerialStream& stream) const;
-  // An option record of the description cache ("poe" or "ariaspoe"), constraints linked to the
-  // model; null when it is cut short or its tag is neither.
-  static std::unique_ptr<PickOneOption> ReadRecord(SerialStream& stream, ItemValues* model);
-  // The start of an option record: whether it is a combination option, and its name; false when
-  // it is cut short or its tag is neither. ReadRecordBody reads the rest into a new option.
+  // An option record of the description cache ("poe" or "ariaspoe") is read in two steps, so
+  // that the item can place the option in its own room between them. The head: whether it is a
+  // combination option, and its name; false when it is cut short or its tag is neither.
+  // ReadRecordBody reads the rest into the new option, constraints linked to the model.
   static bool ReadRecordHead(SerialStream& stream, bool* combination, std::u16string* name);
   bool ReadRecordBody(SerialStream& stream, ItemValues* model);
 
