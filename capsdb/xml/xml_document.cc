@@ -88,26 +88,30 @@ struct XmlCharDeleter {
 };
 using XmlText = std::unique_ptr<xmlChar, XmlCharDeleter>;
 
-// Straight into the final string: one allocation, and ASCII (the usual case) widened unit by
-// unit without a decoder.
+// The end of an ASCII text (the usual case), which is widened unit by unit without a decoder;
+// null when some byte is not ASCII.
+const xmlChar* AsciiEnd(const xmlChar* text) {
+  for (; *text != 0; ++text) {
+    if (*text >= 0x80) return nullptr;
+  }
+  return text;
+}
+
+// Straight into the final string: one allocation of exactly its size.
 std::u16string FromXml(const xmlChar* text) {
   if (text == nullptr) return std::u16string();
-  const xmlChar* end = text;
-  for (; *end != 0; ++end) {
-    if (*end >= 0x80) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
-  }
+  const xmlChar* end = AsciiEnd(text);
+  if (end == nullptr) return platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
   return std::u16string(text, end);
 }
 
-// FromXml into a string that keeps its room.
+// The same into a string that keeps its room.
 void AssignFromXml(const xmlChar* text, std::u16string* out) {
   if (text == nullptr) return out->clear();
-  const xmlChar* end = text;
-  for (; *end != 0; ++end) {
-    if (*end >= 0x80) {
-      *out = platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
-      return;
-    }
+  const xmlChar* end = AsciiEnd(text);
+  if (end == nullptr) {
+    *out = platform::Utf16FromUtf8(reinterpret_cast<const char*>(text));
+    return;
   }
   // Not assign(text, end): from iterators of another type it builds a temporary string first.
   out->resize(static_cast<size_t>(end - text));
