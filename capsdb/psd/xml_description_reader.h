@@ -214,16 +214,7 @@ class XmlDescriptionReader {
     return entries;
   }
 
-  std::vector<capsdb::DataValue> ReadDataValues(const NodeSet& option) {
-    using namespace description;
-    std::vector<capsdb::DataValue> values;
-    for (const auto& element : source_.Records(source_.Children(option, u"datavalue"))) {
-      values.push_back(capsdb::DataValue{Integer(element, u"id"), Text(element, u"value")});
-    }
-    return values;
-  }
-
-  // Appends to the data values of a new option, which has none yet.
+  // Appends the option's data values to *values.
   void ReadDataValues(const NodeSet& option, DataValueList* values) {
     using namespace description;
     const auto elements = source_.Records(source_.Children(option, u"datavalue"));
@@ -348,8 +339,9 @@ class XmlDescriptionReader {
         const std::u16string name = Text(option, u"name");
         PickOneOption* target = pickOne->FindOption(name);
         if (!target) continue;
-        std::vector<capsdb::DataValue> values =
-            ReadDataValues(source_.ChildrenNamed(base, u"pickone", name));
+        // Read whether or not they are taken, as every selection counts against the budget.
+        DataValueList values;
+        ReadDataValues(source_.ChildrenNamed(base, u"pickone", name), &values);
         if (target->dataValues().empty()) target->dataValues() = std::move(values);
       }
     }
