@@ -56,9 +56,9 @@ bool IsOn(ValueSource* source) {
   static const std::u16string kOn = u"on";
   return source != nullptr && source->CurrentValueEquals(kOn);
 }
-}  // namespace
 
-struct Condition::BoundList {
+// The items an ItemList reference reads, bound once per model generation.
+struct BoundList {
   uint64_t generation = 0;
   ValueSource* switches[kSwitches] = {};
   ValueSource* listed[kListed] = {};
@@ -69,101 +69,88 @@ struct Condition::BoundList {
   std::vector<std::u16string> chapterTrays;
 };
 
+const std::u16string& EqualOperator() {
+  static const std::u16string text = u"==";
+  return text;
+}
+
+const std::u16string& DifferentOperator() {
+  static const std::u16string text = u"!=";
+  return text;
+}
+}  // namespace
+
+struct Condition::Cold {
+  std::u16string reference;
+  std::u16string op;
+  std::u16string value;
+  std::u16string matchedName;
+  std::u16string matchedValue;
+  BoundList list;
+};
+
+static_assert(sizeof(void*) != 8 || sizeof(Condition) == 64,
+              "a condition is meant to fill one cache line");
+
 Condition::~Condition() = default;
+Condition::Condition(Condition&& other) noexcept = default;
+Condition& Condition::operator=(Condition&& other) noexcept = default;
 
-Condition::Condition(Condition&& other) noexcept { *this = std::move(other); }
+Condition::Cold& Condition::cold() {
+  if (!cold_) cold_ = std::make_unique<Cold>();
+  return *cold_;
+}
 
-Condition& Condition::operator=(Condition&& other) noexcept {
-  if (this == &other) return *this;
-  model_ = other.model_;
-  bound_ = other.bound_;
-  boundGeneration_ = other.boundGeneration_;
-  equalHolds_ = other.equalHolds_;
-  differentHolds_ = other.differentHolds_;
-  missingHolds_ = other.missingHolds_;
-  plainReference_ = other.plainReference_;
-  match_ = other.match_;
-  itemList_ = other.itemList_;
-  mediaTypes_ = other.mediaTypes_;
-  ownReference_ = std::move(other.ownReference_);
-  ownValue_ = std::move(other.ownValue_);
-  // Texts this object keeps itself moved with it; texts the model keeps stay where they are.
-  reference_ = other.reference_ == &other.ownReference_ ? &ownReference_ : other.reference_;
-  value_ = other.value_ == &other.ownValue_ ? &ownValue_ : other.value_;
-  other.reference_ = &other.ownReference_;
-  other.value_ = &other.ownValue_;
-  op_ = std::move(other.op_);
-  matched_ = std::move(other.matched_);
-  boundList_ = std::move(other.boundList_);
-  return *this;
+const std::u16string* Condition::Place(std::u16string_view text, std::u16string Cold::*own) {
+  if (model_ != nullptr) {
+    if (const std::u16string* kept = model_->KeepText(text)) return kept;
+  }
+  std::u16string& copy = cold().*own;
+  copy.assign(text);
+  return &copy;
+}
+
+void Condition::PlaceTexts(std::u16string_view reference, std::u16string_view op,
+                           std::u16string_view value) {
+  reference_ = Place(reference, &Cold::reference);
+  value_ = Place(value, &Cold::value);
+  using namespace std::string_view_literals;
+  if (SameText(op, u"=="sv)) {
+    op_ = &EqualOperator();
+  } else if (SameText(op, u"!="sv)) {
+    op_ = &DifferentOperator();
+  } else {
+    op_ = Place(op, &Cold::op);
+  }
 }
 
 void Condition::setModel(ItemValues* model) {
-  // Texts the old model kept may go with it.
-  if (reference_ != &ownReference_) {
-    ownReference_ = *reference_;
-    reference_ = &ownReference_;
-  }
-  if (value_ != &ownValue_) {
-    ownValue_ = *value_;
-    value_ = &ownValue_;
-  }
+  // Texts the old model kept may go with it: take them from the new one, or keep them here.
+  const std::u16string reference = *reference_;
+  const std::u16string op = *op_;
+  const std::u16string value = *value_;
   model_ = model;
+  PlaceTexts(reference, op, value);
   boundGeneration_ = 0;
 }
 
 Condition::Condition(std::u16string reference, std::u16string op, std::u16string value,
                      ItemValues* model)
-    : model_(model),
-      ownReference_(std::move(reference)),
-      ownValue_(std::move(value)),
-      op_(std::move(op)) {
-  Share(&reference_, &ownReference_);
-  Share(&value_, &ownValue_);
-  Classify();
-}
+    : Condition(FromViews{}, reference, op, value, model) {}
 
 Condition::Condition(FromViews, std::u16string_view reference, std::u16string_view op,
                      std::u16string_view value, ItemValues* model)
-    : model_(model), op_(op) {
-  Keep(&reference_, &ownReference_, reference);
-  Keep(&value_, &ownValue_, value);
+    : model_(model) {
+  PlaceTexts(reference, op, value);
   Classify();
-}
-
-namespace {
-// Texts up to this long fit in a string's own bytes and cost nothing to keep in the condition.
-const size_t kInPlaceUnits = std::u16string().capacity();
-}  // namespace
-
-const std::u16string* Condition::Kept(std::u16string_view text) const {
-  return model_ != nullptr && text.size() > kInPlaceUnits ? model_->KeepText(text) : nullptr;
-}
-
-void Condition::Keep(const std::u16string** text, std::u16string* own, std::u16string_view view) {
-  if (const std::u16string* kept = Kept(view)) {
-    *text = kept;
-  } else {
-    own->assign(view);
-    *text = own;
-  }
-}
-
-void Condition::Share(const std::u16string** text, std::u16string* own) {
-  if (const std::u16string* kept = Kept(*own)) {
-    *text = kept;
-    std::u16string().swap(*own);
-  } else {
-    *text = own;
-  }
 }
 
 void Condition::Classify() {
   const std::u16string& reference = *reference_;
   using namespace std::string_view_literals;
-  equalHolds_ = SameText(op_, u"=="sv);
-  differentHolds_ = SameText(op_, u"!="sv);
-  missingHolds_ = SameText(op_, u"is"sv) && SameText(*value_, u"nothing"sv);
+  equalHolds_ = op_ == &EqualOperator();
+  differentHolds_ = op_ == &DifferentOperator();
+  missingHolds_ = SameText(*op_, u"is"sv) && SameText(*value_, u"nothing"sv);
   plainReference_ = reference.find(u'@') == std::u16string::npos;
   if (plainReference_) return;
   // The same tests, in the same order, as expanding the reference.
@@ -186,7 +173,7 @@ const std::u16string& Condition::matchedName() const {
     case Match::kReference:
       return *reference_;
     case Match::kStored:
-      return matched_->first;
+      return cold_->matchedName;
     case Match::kNone:
       break;
   }
@@ -199,7 +186,7 @@ const std::u16string& Condition::matchedValue() const {
     case Match::kReference:
       return *value_;
     case Match::kStored:
-      return matched_->second;
+      return cold_->matchedValue;
     case Match::kNone:
       break;
   }
@@ -221,9 +208,9 @@ void Condition::storeMatch(const std::u16string& name, const std::u16string& val
     match_ = Match::kReference;
     return;
   }
-  if (!matched_) matched_ = std::make_unique<std::pair<std::u16string, std::u16string>>();
-  matched_->first = name;
-  matched_->second = value;
+  Cold& stored = cold();
+  stored.matchedName = name;
+  stored.matchedValue = value;
   match_ = Match::kStored;
 }
 
@@ -295,8 +282,7 @@ bool Condition::EvaluatePlainReference() {
 }
 
 bool Condition::EvaluateItemList() {
-  if (!boundList_) boundList_ = std::make_unique<BoundList>();
-  BoundList& bound = *boundList_;
+  BoundList& bound = cold().list;
   const uint64_t generation = model_->Generation();
   if (generation != bound.generation) {
     for (int i = 0; i < kSwitches; ++i) bound.switches[i] = model_->SourceOf(SwitchName(i));
@@ -388,7 +374,7 @@ bool Condition::EvaluateReference(const std::u16string& name) {
 }
 
 ConditionReason Condition::Reason() const {
-  return ConditionReason{matchedName(), op_, matchedValue()};
+  return ConditionReason{matchedName(), *op_, matchedValue()};
 }
 
 }  // namespace capsdb

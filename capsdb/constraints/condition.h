@@ -28,7 +28,8 @@ class Condition {
   Condition(FromViews, std::u16string_view reference, std::u16string_view op,
             std::u16string_view value, ItemValues* model);
   ~Condition();
-  // Movable, so that a constraint can keep its conditions side by side in one block.
+  // Movable, so that a constraint can keep its conditions side by side in one block; the texts
+  // never live in the object itself, so a move leaves every pointer valid.
   Condition(Condition&& other) noexcept;
   Condition& operator=(Condition&& other) noexcept;
 
@@ -49,7 +50,7 @@ class Condition {
   bool EvaluateItem(const std::u16string& name);
 
   const std::u16string& reference() const { return *reference_; }
-  const std::u16string& op() const { return op_; }
+  const std::u16string& op() const { return *op_; }
   const std::u16string& value() const { return *value_; }
   const std::u16string& matchedName() const;
   const std::u16string& matchedValue() const;
@@ -59,12 +60,11 @@ class Condition {
 
  private:
   // What the last evaluation matched: nothing, the reference itself with the condition's value
-  // (the common case, which needs no copies), or texts kept in matched_.
+  // (the common case, which needs no copies), or texts kept in cold().
   enum class Match : uint8_t { kNone, kReference, kStored };
 
   // The item references that stand for the trays or media types of page kinds.
   enum class ItemList : uint8_t { kNone, kAllPages, kDocumentBody };
-  struct BoundList;
 
   // EvaluateItem for the reference itself, through the item bound to it; needs a model.
   bool EvaluatePlainReference();
@@ -73,20 +73,28 @@ class Condition {
   bool EvaluateItemList();
   bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
   void storeMatch(const std::u16string& name, const std::u16string& value);
-  // The model's shared copy of a text too long to keep in place, or null.
-  const std::u16string* Kept(std::u16string_view text) const;
-  // Points *text at a copy the model keeps, or else at *own holding the text.
-  void Keep(const std::u16string** text, std::u16string* own, std::u16string_view view);
-  // The same for a text already in *own, which is emptied when the model keeps a copy.
-  void Share(const std::u16string** text, std::u16string* own);
+  // Points the three texts at shared copies: the model's, the constants', or cold()'s.
+  void PlaceTexts(std::u16string_view reference, std::u16string_view op,
+                  std::u16string_view value);
   // The flags the operator and reference give, set once at construction.
   void Classify();
 
-  // The fields every evaluation reads come first, so that a pass over many conditions touches
-  // as few cache lines as possible.
+  // Texts the model does not keep, what a stored match holds, and the items an ItemList
+  // reference reads: made only for the conditions that need any of them.
+  struct Cold;
+  Cold& cold();
+  // The model's copy of the text, or else the copy in cold() that *own names.
+  const std::u16string* Place(std::u16string_view text, std::u16string Cold::*own);
+
+  // One cache line: everything an evaluation reads, so that a pass over many conditions touches
+  // one line for each. The texts are shared: the model keeps one copy of every reference and
+  // value, and the two common operators are constants.
   ItemValues* model_;
   ValueSource* bound_ = nullptr;
   uint64_t boundGeneration_ = 0;  // 0: not bound
+  const std::u16string* value_ = nullptr;
+  const std::u16string* reference_ = nullptr;
+  const std::u16string* op_ = nullptr;
   // What Compare gives for an equal and for a different text, and what a missing item gives.
   bool equalHolds_ = false;
   bool differentHolds_ = false;
@@ -95,15 +103,7 @@ class Condition {
   Match match_ = Match::kNone;
   ItemList itemList_ = ItemList::kNone;
   bool mediaTypes_ = false;  // the list's suffix: "_mediatype", else "_inputtray"
-  // The reference and value: texts the model keeps for many conditions at once, or ownReference_
-  // and ownValue_.
-  const std::u16string* reference_ = &ownReference_;
-  const std::u16string* value_ = &ownValue_;
-  std::u16string ownReference_;
-  std::u16string ownValue_;
-  std::u16string op_;
-  std::unique_ptr<std::pair<std::u16string, std::u16string>> matched_;  // name, value
-  std::unique_ptr<BoundList> boundList_;  // made at the first evaluation of an ItemList
+  std::unique_ptr<Cold> cold_;
 };
 
 }  // namespace capsdb
