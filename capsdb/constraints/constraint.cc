@@ -1,13 +1,17 @@
 #include "capsdb/constraints/constraint.h"
 
 #include "capsdb/base/serial_stream.h"
+#include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/references.h"
 
 namespace capsdb {
 
+static_assert(sizeof(void*) != 8 || sizeof(Constraint) == 64,
+              "a constraint is meant to fill one cache line");
+
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model)
-    : model_(model), fixValue_(std::move(fixValue)), hidden_(std::move(hidden)) {
+    : Constraint(std::move(fixValue), std::move(hidden), std::vector<Condition>(), model) {
   conditions_.reserve(conditions.size());
   for (auto& condition : conditions) {
     if (condition) conditions_.push_back(std::move(*condition));
@@ -17,11 +21,27 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<Condition> conditions, ItemValues* model)
     : conditions_(std::move(conditions)),
-      model_(model),
-      fixValue_(std::move(fixValue)),
-      hidden_(std::move(hidden)) {}
+      fixPresent_(fixValue.IsPresent()),
+      hiddenPresent_(hidden.IsPresent()),
+      hides_(hidden.Value() == u"yes"),
+      model_(model) {
+  // In the body: Place may fill own_, which is declared after these.
+  fixValue_ = Place(fixValue, 0);
+  hidden_ = Place(hidden, 1);
+}
 
-std::u16string Constraint::FixValue() const { return FirstValue(model_, fixValue_.Value()); }
+const std::u16string* Constraint::Place(const OptionalText& text, int slot) {
+  static const std::u16string kEmpty;
+  if (text.Value().empty()) return &kEmpty;
+  if (model_ != nullptr) {
+    if (const std::u16string* kept = model_->KeepText(text.Value())) return kept;
+  }
+  if (!own_) own_ = std::make_unique<std::u16string[]>(2);
+  own_[slot] = text.Value();
+  return &own_[slot];
+}
+
+std::u16string Constraint::FixValue() const { return FirstValue(model_, *fixValue_); }
 
 bool Constraint::Evaluate() {
   bool active = true;

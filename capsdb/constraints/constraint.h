@@ -31,30 +31,39 @@ class Constraint {
   Constraint(const Constraint&) = delete;
   Constraint& operator=(const Constraint&) = delete;
 
-  bool HasFixValue() const { return fixValue_.IsPresent(); }
+  bool HasFixValue() const { return fixPresent_; }
   // The first value the fixed value expands to, or empty.
   std::u16string FixValue() const;
-  bool HasHidden() const { return hidden_.IsPresent(); }
-  bool HidesItem() const { return hidden_.Value() == u"yes"; }
+  bool HasHidden() const { return hiddenPresent_; }
+  bool HidesItem() const { return hides_; }
   // Evaluates the conditions in order, stopping at the first that fails.
   bool Evaluate();
   // The reasons of the last evaluation: every condition's reason when it was active.
   ConstraintReason Reasons() const;
   bool IsActive() const { return active_; }
 
-  const OptionalText& fixValueText() const { return fixValue_; }
-  const OptionalText& hiddenText() const { return hidden_; }
+  // The texts as the description gave them, as copies.
+  OptionalText fixValueText() const { return OptionalText(*fixValue_, fixPresent_); }
+  OptionalText hiddenText() const { return OptionalText(*hidden_, hiddenPresent_); }
   const std::vector<Condition>& conditions() const { return conditions_; }
   void setActive(bool active) { active_ = active; }
   ItemValues* model() const { return model_; }
 
  private:
-  // What an evaluation reads comes first.
+  // The copy of a text the model keeps, or else the one in own_ that slot names.
+  const std::u16string* Place(const OptionalText& text, int slot);
+
+  // One cache line, what an evaluation reads first. The fixed value and hidden state are
+  // shared texts the model keeps; own_ holds them only where the model keeps none.
   std::vector<Condition> conditions_;
   bool active_ = false;
+  bool fixPresent_ = false;
+  bool hiddenPresent_ = false;
+  bool hides_ = false;  // the hidden state is "yes"
   ItemValues* model_;
-  OptionalText fixValue_;
-  OptionalText hidden_;
+  const std::u16string* fixValue_ = nullptr;
+  const std::u16string* hidden_ = nullptr;
+  std::unique_ptr<std::u16string[]> own_;  // fixed value, hidden state
 };
 
 using ConstraintList = std::vector<Constraint>;
