@@ -1,5 +1,6 @@
 #include "capsdb/constraints/constraint.h"
 
+#include "capsdb/base/prefetch.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/references.h"
@@ -64,6 +65,13 @@ ConstraintReason Constraint::Reasons() const {
     for (const Condition& condition : conditions_) reasons.conditions.push_back(condition.Reason());
   }
   return reasons;
+}
+
+void PrefetchConditions(const Constraint* constraints, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const std::vector<Condition>& conditions = constraints[i].conditions();
+    PrefetchArray(conditions.data(), conditions.size());
+  }
 }
 
 bool AnyConstraintActive(ConstraintList& constraints) {

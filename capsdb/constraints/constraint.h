@@ -68,6 +68,9 @@ class Constraint {
 
 using ConstraintList = std::vector<Constraint>;
 
+// Asks for the memory a pass reads of these constraints' conditions, ahead of use.
+void PrefetchConditions(const Constraint* constraints, size_t count);
+
 // Evaluates every constraint and answers whether at least one is active.
 bool AnyConstraintActive(ConstraintList& constraints);
 // The reasons of every active constraint, in order.

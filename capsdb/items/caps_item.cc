@@ -1,5 +1,6 @@
 #include "capsdb/items/caps_item.h"
 
+#include "capsdb/base/prefetch.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/references.h"
 #include "capsdb/items/feature_lock.h"
@@ -70,6 +71,14 @@ ItemDescription CapsItem::Describe() {
 }
 
 bool CapsItem::Reevaluate() { return ApplyConstraints(); }
+
+void CapsItem::PrefetchForPass(int step) const {
+  if (step == 0) {
+    PrefetchArray(constraints_.data(), constraints_.size());
+  } else if (step == 1) {
+    PrefetchConditions(constraints_.data(), constraints_.size());
+  }
+}
 
 bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "capsdb/base/prefetch.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
 
@@ -177,6 +178,29 @@ bool PickOneItem::KeepCurrentOption(PickOneOption** checked) {
   // active: a validated selection would evaluate them again to the same result.
   currentOption_ = option;
   return true;
+}
+
+void PickOneItem::PrefetchForPass(int step) const {
+  CapsItem::PrefetchForPass(step);
+  switch (step) {
+    case 0:
+      __builtin_prefetch(&currentOption_);
+      break;
+    case 1:
+      __builtin_prefetch(currentOption_);
+      if (!evaluatedStale_) PrefetchArray(evaluated_.data(), evaluated_.size());
+      break;
+    case 2:
+      if (evaluatedStale_) break;
+      for (const EvaluatedOption& entry : evaluated_) {
+        PrefetchArray(entry.own, entry.ownCount);
+      }
+      break;
+    default:
+      if (evaluatedStale_) break;
+      for (const EvaluatedOption& entry : evaluated_) PrefetchConditions(entry.own, entry.ownCount);
+      break;
+  }
 }
 
 bool PickOneItem::Reevaluate() {
