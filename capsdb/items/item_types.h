@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,12 +38,19 @@ struct DataValue {
 };
 
 // The data values of an option, in order. Nearly every option has exactly one, which is kept in
-// place rather than in an allocation of its own; more are kept in a vector. Either way they lie
-// side by side, so iteration runs over plain pointers.
+// place rather than in an allocation of its own; more are kept in a vector, made only then.
+// Either way they lie side by side, so iteration runs over plain pointers.
 class DataValueList {
  public:
   DataValueList() = default;
   DataValueList(std::initializer_list<DataValue> values) { assign(values.begin(), values.end()); }
+  DataValueList(const DataValueList& other) { assign(other.begin(), other.end()); }
+  DataValueList(DataValueList&&) noexcept = default;
+  DataValueList& operator=(const DataValueList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+  }
+  DataValueList& operator=(DataValueList&&) noexcept = default;
   DataValueList& operator=(std::initializer_list<DataValue> values) {
     assign(values.begin(), values.end());
     return *this;
@@ -52,17 +60,17 @@ class DataValueList {
     if (values.size() == 1) {
       one_ = std::move(values.front());
       hasOne_ = true;
-    } else {
-      many_ = std::move(values);
+    } else if (!values.empty()) {
+      many_ = std::make_unique<std::vector<DataValue>>(std::move(values));
     }
     return *this;
   }
 
-  size_t size() const { return hasOne_ ? 1 : many_.size(); }
+  size_t size() const { return hasOne_ ? 1 : many_ ? many_->size() : 0; }
   bool empty() const { return size() == 0; }
-  const DataValue* begin() const { return hasOne_ ? &one_ : many_.data(); }
+  const DataValue* begin() const { return hasOne_ ? &one_ : many_ ? many_->data() : nullptr; }
   const DataValue* end() const { return begin() + size(); }
-  DataValue* begin() { return hasOne_ ? &one_ : many_.data(); }
+  DataValue* begin() { return hasOne_ ? &one_ : many_ ? many_->data() : nullptr; }
   DataValue* end() { return begin() + size(); }
   const DataValue& operator[](size_t i) const { return begin()[i]; }
   DataValue& operator[](size_t i) { return begin()[i]; }
@@ -71,24 +79,24 @@ class DataValueList {
   void clear() {
     hasOne_ = false;
     one_ = DataValue();
-    many_.clear();
+    if (many_) many_->clear();
   }
   void reserve(size_t count) {
-    if (count > 1) many_.reserve(count);
+    if (count > 1) Many().reserve(count);
   }
   void push_back(DataValue value) {
-    if (!hasOne_ && many_.empty() && many_.capacity() < 2) {
+    if (!hasOne_ && (!many_ || (many_->empty() && many_->capacity() < 2))) {
       one_ = std::move(value);
       hasOne_ = true;
       return;
     }
     if (hasOne_) {
-      many_.reserve(2);
-      many_.push_back(std::move(one_));
+      Many().reserve(2);
+      many_->push_back(std::move(one_));
       one_ = DataValue();
       hasOne_ = false;
     }
-    many_.push_back(std::move(value));
+    many_->push_back(std::move(value));
   }
 
   bool operator==(const DataValueList& o) const {
@@ -106,10 +114,14 @@ class DataValueList {
     reserve(static_cast<size_t>(last - first));
     for (; first != last; ++first) push_back(*first);
   }
+  std::vector<DataValue>& Many() {
+    if (!many_) many_ = std::make_unique<std::vector<DataValue>>();
+    return *many_;
+  }
 
   DataValue one_;
   bool hasOne_ = false;
-  std::vector<DataValue> many_;
+  std::unique_ptr<std::vector<DataValue>> many_;
 };
 
 // One piece of private data to write for an item's current value.

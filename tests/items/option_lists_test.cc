@@ -55,7 +55,13 @@ TEST(DataValueList, ReadsLikeTheListItWasGiven) {
     DataValueList reserved;
     reserved.reserve(list.size());
     for (const DataValue& value : list) reserved.push_back(value);
-    for (const DataValueList* values : {&assigned, &pushed, &reserved}) {
+    // Copies own their values: the source goes first.
+    auto source = std::make_unique<DataValueList>(pushed);
+    DataValueList copied(*source);
+    DataValueList copyAssigned = {{9, u"replaced"}, {9, u"twice"}};
+    copyAssigned = *source;
+    source.reset();
+    for (const DataValueList* values : {&assigned, &pushed, &reserved, &copied, &copyAssigned}) {
       EXPECT_EQ(std::vector<DataValue>(values->begin(), values->end()), list);
       EXPECT_EQ(values->size(), list.size());
       EXPECT_EQ(values->empty(), list.empty());
