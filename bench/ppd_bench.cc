@@ -6,6 +6,7 @@
 // resolution pass after one set. Without a corpus every benchmark here is skipped.
 #include <benchmark/benchmark.h>
 #include <cups/ppd.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -251,12 +252,42 @@ void BM_PpdCapsdbResolveAfterSet(benchmark::State& state) {
   CDB_ReleaseObject(handle);
 }
 
+// The heap each side keeps for the open description: CUPS's ppd_file_t after ppdOpenFile, and
+// the library's object after creation from XML without a store (mallinfo2, after a first
+// creation, so that once-per-process state is not counted). Timed only to have iterations.
+void BM_PpdHeapKept(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const LargestPpd& ppd = LargestPpd::Get();
+  const std::u16string model = Wide(ppd.model().model_id);
+  LibraryPointedAtArchive pointed;
+  CDB_ReleaseObject(CDB_CreateObject(model.c_str(), nullptr, nullptr, u"bench", 0, 0, nullptr));
+  double cups = 0, capsdb = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    size_t before = mallinfo2().uordblks;
+    ppd_file_t* file = ppdOpenFile(ppd.path().c_str());
+    if (!file) return state.SkipWithError("CUPS cannot read the PPD");
+    cups = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    ppdClose(file);
+    malloc_trim(0);
+    before = mallinfo2().uordblks;
+    CDB_HANDLE handle = CDB_CreateObject(model.c_str(), nullptr, nullptr, u"bench", 0, 0, nullptr);
+    if (!handle) return state.SkipWithError("the object was not created");
+    capsdb = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    CDB_ReleaseObject(handle);
+  }
+  state.counters["cups_heap"] = cups;
+  state.counters["capsdb_heap"] = capsdb;
+  state.counters["capsdb_per_cups"] = cups > 0 ? capsdb / cups : 0;
+}
+
 BENCHMARK(BM_PpdCupsOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCapsdbCreateFromXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCapsdbCreateFromXmlNoStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCapsdbCreateFromCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PpdCupsConflictsAfterMark)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpdCapsdbResolveAfterSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpdHeapKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace capsdb
