@@ -151,7 +151,12 @@ BENCHMARK(BM_ResolutionPass)
     ->Arg(3000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ValidatedSet)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidatedSet)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace capsdb
