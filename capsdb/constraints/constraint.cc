@@ -1,6 +1,7 @@
 #include "capsdb/constraints/constraint.h"
 
-#include "capsdb/base/prefetch.h"
+#include <algorithm>
+
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/references.h"
@@ -67,17 +68,21 @@ ConstraintReason Constraint::Reasons() const {
   return reasons;
 }
 
+void PrefetchConstraints(const Constraint* constraints, size_t count) {
+  PrefetchArray(constraints, std::min(count, kConstraintsAhead));
+}
+
 void PrefetchConditions(const Constraint* constraints, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const std::vector<Condition>& conditions = constraints[i].conditions();
-    PrefetchArray(conditions.data(), conditions.size());
-  }
+  count = std::min(count, kConstraintsAhead);
+  for (size_t i = 0; i < count; ++i) constraints[i].PrefetchConditions();
 }
 
 bool AnyConstraintActive(ConstraintList& constraints) {
   bool any = false;
-  for (Constraint& constraint : constraints) {
-    if (constraint.Evaluate()) any = true;
+  const size_t count = constraints.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kConstraintsAhead < count) constraints[i + kConstraintsAhead].PrefetchConditions();
+    if (constraints[i].Evaluate()) any = true;
   }
   return any;
 }

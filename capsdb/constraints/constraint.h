@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capsdb/base/optional_text.h"
+#include "capsdb/base/prefetch.h"
 #include "capsdb/constraints/condition.h"
 #include "capsdb/constraints/reasons.h"
 
@@ -41,6 +42,8 @@ class Constraint {
   // The reasons of the last evaluation: every condition's reason when it was active.
   ConstraintReason Reasons() const;
   bool IsActive() const { return active_; }
+  // Asks for the memory Evaluate reads next to this object.
+  void PrefetchConditions() const { PrefetchArray(conditions_.data(), conditions_.size()); }
 
   // The texts as the description gave them, as copies.
   OptionalText fixValueText() const { return OptionalText(*fixValue_, fixPresent_); }
@@ -68,7 +71,11 @@ class Constraint {
 
 using ConstraintList = std::vector<Constraint>;
 
-// Asks for the memory a pass reads of these constraints' conditions, ahead of use.
+// A pass asks for the memory of a list's first few constraints before it reaches the list
+// (PrefetchConstraints, then PrefetchConditions); loops over a list ask for the conditions of
+// the constraint this many places ahead as they go (Constraint::PrefetchConditions).
+inline constexpr size_t kConstraintsAhead = 4;
+void PrefetchConstraints(const Constraint* constraints, size_t count);
 void PrefetchConditions(const Constraint* constraints, size_t count);
 
 // Evaluates every constraint and answers whether at least one is active.

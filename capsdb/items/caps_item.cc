@@ -1,6 +1,5 @@
 #include "capsdb/items/caps_item.h"
 
-#include "capsdb/base/prefetch.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/references.h"
 #include "capsdb/items/feature_lock.h"
@@ -74,7 +73,7 @@ bool CapsItem::Reevaluate() { return ApplyConstraints(); }
 
 void CapsItem::PrefetchForPass(int step) const {
   if (step == 0) {
-    PrefetchArray(constraints_.data(), constraints_.size());
+    PrefetchConstraints(constraints_.data(), constraints_.size());
   } else if (step == 1) {
     PrefetchConditions(constraints_.data(), constraints_.size());
   }
@@ -84,7 +83,10 @@ bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;
   constrained_ = false;
   bool result = false;
-  for (Constraint& constraint : constraints_) {
+  const size_t count = constraints_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kConstraintsAhead < count) constraints_[i + kConstraintsAhead].PrefetchConditions();
+    Constraint& constraint = constraints_[i];
     if (!constraint.Evaluate()) continue;
     // Later constraints are still evaluated so that their reasons stay current, but only the
     // first active one changes the item.

@@ -105,7 +105,10 @@ PickOneOption* PickOneItem::FindCurrentOption() const {
 namespace {
 
 void EvaluateEach(Constraint* constraints, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) constraints[i].Evaluate();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i + kConstraintsAhead < count) constraints[i + kConstraintsAhead].PrefetchConditions();
+    constraints[i].Evaluate();
+  }
 }
 
 }  // namespace
@@ -182,22 +185,22 @@ bool PickOneItem::KeepCurrentOption(PickOneOption** checked) {
 
 void PickOneItem::PrefetchForPass(int step) const {
   CapsItem::PrefetchForPass(step);
+  if (step == 0) {
+    __builtin_prefetch(&currentOption_);
+    return;
+  }
+  if (step == 1) __builtin_prefetch(currentOption_);
+  if (evaluatedStale_) return;
   switch (step) {
-    case 0:
-      __builtin_prefetch(&currentOption_);
-      break;
     case 1:
-      __builtin_prefetch(currentOption_);
-      if (!evaluatedStale_) PrefetchArray(evaluated_.data(), evaluated_.size());
+      PrefetchArray(evaluated_.data(), evaluated_.size());
       break;
     case 2:
-      if (evaluatedStale_) break;
       for (const EvaluatedOption& entry : evaluated_) {
-        PrefetchArray(entry.own, entry.ownCount);
+        PrefetchConstraints(entry.own, entry.ownCount);
       }
       break;
     default:
-      if (evaluatedStale_) break;
       for (const EvaluatedOption& entry : evaluated_) PrefetchConditions(entry.own, entry.ownCount);
       break;
   }
