@@ -69,20 +69,18 @@ ConstraintReason Constraint::Reasons() const {
 }
 
 void PrefetchConstraints(const Constraint* constraints, size_t count) {
-  PrefetchArray(constraints, std::min(count, kConstraintsAhead));
+  PrefetchArray(constraints, std::min(count, kPrefetchedConstraints));
 }
 
 void PrefetchConditions(const Constraint* constraints, size_t count) {
-  count = std::min(count, kConstraintsAhead);
+  count = std::min(count, kPrefetchedConstraints);
   for (size_t i = 0; i < count; ++i) constraints[i].PrefetchConditions();
 }
 
 bool AnyConstraintActive(ConstraintList& constraints) {
   bool any = false;
-  const size_t count = constraints.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kConstraintsAhead < count) constraints[i + kConstraintsAhead].PrefetchConditions();
-    if (constraints[i].Evaluate()) any = true;
+  for (Constraint& constraint : constraints) {
+    if (constraint.Evaluate()) any = true;
   }
   return any;
 }

@@ -71,10 +71,10 @@ class Constraint {
 
 using ConstraintList = std::vector<Constraint>;
 
-// A pass asks for the memory of a list's first few constraints before it reaches the list
-// (PrefetchConstraints, then PrefetchConditions); loops over a list ask for the conditions of
-// the constraint this many places ahead as they go (Constraint::PrefetchConditions).
-inline constexpr size_t kConstraintsAhead = 4;
+// Ask for the memory a pass reads of a list's first few constraints, and then of their
+// conditions, before the pass reaches the list; the rest of a long list is a stream the
+// processor fetches ahead by itself.
+inline constexpr size_t kPrefetchedConstraints = 4;
 void PrefetchConstraints(const Constraint* constraints, size_t count);
 void PrefetchConditions(const Constraint* constraints, size_t count);
 

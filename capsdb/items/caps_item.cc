@@ -83,10 +83,7 @@ bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;
   constrained_ = false;
   bool result = false;
-  const size_t count = constraints_.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kConstraintsAhead < count) constraints_[i + kConstraintsAhead].PrefetchConditions();
-    Constraint& constraint = constraints_[i];
+  for (Constraint& constraint : constraints_) {
     if (!constraint.Evaluate()) continue;
     // Later constraints are still evaluated so that their reasons stay current, but only the
     // first active one changes the item.

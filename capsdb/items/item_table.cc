@@ -95,6 +95,10 @@ void ItemTable::reevaluate() {
   // Reevaluate never adds or removes items, so walking the sorted vector is safe.
   const std::vector<std::unique_ptr<CapsItem>>& all = items();
   const size_t count = all.size();
+  if (count < kPrefetchingItems) {
+    for (const auto& item : all) item->Reevaluate();
+    return;
+  }
   // A pass over a large table waits on memory more than it computes. Each item's memory is
   // asked for a few items ahead, one link further for each item closer (CapsItem::
   // PrefetchForPass), so that by an item's turn its constraints and conditions have arrived.

@@ -47,6 +47,10 @@ class ItemTable final : public ItemValues {
   const std::vector<std::unique_ptr<CapsItem>>& items();
   // The resolution pass: every item's Reevaluate once, in priority order.
   void reevaluate();
+  // From this many items on, a pass asks for items' memory ahead of their turn. Below it the
+  // memory a pass reads mostly stays in the processor's caches between passes, and asking
+  // costs more than it saves (measured on generated models: the two break even near 1,500).
+  static constexpr size_t kPrefetchingItems = 2000;
   // Forces a new sort before the next iteration, after an item's priority changed.
   void invalidateOrder() { sorted_ = false; }
 

@@ -105,10 +105,7 @@ PickOneOption* PickOneItem::FindCurrentOption() const {
 namespace {
 
 void EvaluateEach(Constraint* constraints, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i + kConstraintsAhead < count) constraints[i + kConstraintsAhead].PrefetchConditions();
-    constraints[i].Evaluate();
-  }
+  for (uint32_t i = 0; i < count; ++i) constraints[i].Evaluate();
 }
 
 }  // namespace

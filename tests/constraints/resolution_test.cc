@@ -1,7 +1,11 @@
 // The resolution pass over an item table and the repair of a pick-one item's selection.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/constraint_fixtures.h"
+#include "support/description_fixtures.h"
+#include "support/model_generator.h"
 
 namespace capsdb {
 namespace {
@@ -51,6 +55,63 @@ TEST(ResolutionPass, OnePassInAscendingPriority) {
     // There is no repetition within a pass; the next pass catches up.
     pair.model.table()->reevaluate();
     EXPECT_EQ(pair.watcher->CurrentValue(), u"seen");
+  }
+}
+
+// What a pass leaves in a table: each item's value, hidden and constrained state, the reasons of
+// its active constraints, and every option constraint's active state.
+std::string ResolvedStates(ItemTable& table) {
+  std::string out;
+  for (const auto& item : table.items()) {
+    out += Utf8(item->Name()) + "=" + Utf8(item->CurrentValue()) + " hidden=" +
+           std::to_string(item->IsHidden()) + " constrained=" +
+           std::to_string(item->isConstrained());
+    for (const ConstraintReason& reason : ActiveReasons(item->constraints())) {
+      for (const ConditionReason& condition : reason.conditions) {
+        out += " [" + Utf8(condition.name) + Utf8(condition.op) + Utf8(condition.value) + "]";
+      }
+    }
+    if (const auto* pickOne = dynamic_cast<const PickOneItem*>(item.get())) {
+      out += " options:";
+      for (const PickOneOption* option : pickOne->Options()) {
+        for (const Constraint& constraint : option->constraints()) {
+          out += constraint.IsActive() ? "1" : "0";
+        }
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A table large enough for the pass that asks for memory ahead ends in the states a plain walk
+// over its items gives, first from the defaults, then after forced changes spread over it.
+TEST(ResolutionPass, LargeTablesEndWhereAnItemByItemWalkEnds) {
+  const testing::GeneratedDescription generated = testing::GenerateDescription(
+      {static_cast<int>(ItemTable::kPrefetchingItems) + 300, 6, 11, true});
+  auto model = XmlDocument::FromMemory(generated.modelDocument);
+  auto inner = XmlDocument::FromMemory(generated.innerDocument);
+  ASSERT_TRUE(model && inner);
+  const std::u16string name(generated.modelName.begin(), generated.modelName.end());
+  auto byPass = testing::ReadDocuments<IndexedSource>(*model, inner.get(), name);
+  auto byWalk = testing::ReadDocuments<IndexedSource>(*model, inner.get(), name);
+  ASSERT_GE(byPass->size(), ItemTable::kPrefetchingItems);
+  for (int round = 0; round < 3; ++round) {
+    byPass->reevaluate();
+    for (const auto& item : byWalk->items()) item->Reevaluate();
+    const std::string states = ResolvedStates(*byPass);
+    ASSERT_EQ(states, ResolvedStates(*byWalk)) << "round " << round;
+    // Force the last option onto every 37th pick-one item of both tables.
+    size_t index = 0;
+    for (ItemTable* table : {byPass.get(), byWalk.get()}) {
+      index = 0;
+      for (const auto& item : table->items()) {
+        auto* pickOne = dynamic_cast<PickOneItem*>(item.get());
+        if (pickOne == nullptr || pickOne->Options().empty() || index++ % 37 != 0) continue;
+        pickOne->SetCurrentValue(pickOne->Options().back()->name(), kSetForced);
+      }
+    }
+    EXPECT_GT(index, 10u);
   }
 }
 

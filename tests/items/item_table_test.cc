@@ -63,6 +63,25 @@ TEST(ItemTable, ReevaluatesEveryItemOnceInPriorityOrder) {
   EXPECT_EQ(log, (Log{"reevaluate first", "reevaluate middle", "reevaluate late"}));
 }
 
+// Large tables take the pass that asks for memory ahead; it must still visit each item once, in
+// order, up to the last (the look-ahead runs off the end of the table).
+TEST(ItemTable, LargeTablesAreReevaluatedEveryItemOnceInPriorityOrderToo) {
+  for (const size_t count : {ItemTable::kPrefetchingItems, ItemTable::kPrefetchingItems + 3}) {
+    Log log;
+    ItemTable table;
+    Log expected;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string name = "item" + std::to_string(i);
+      // Added from the last priority down, so that the pass order is the table's sort.
+      const auto priority = static_cast<int32_t>(count - i);
+      table.add(Probe(std::u16string(name.begin(), name.end()).c_str(), priority, &log));
+      expected.insert(expected.begin(), "reevaluate " + name);
+    }
+    table.reevaluate();
+    EXPECT_EQ(log, expected) << count << " items";
+  }
+}
+
 TEST(ItemTable, DuplicateNamesFindTheFirstYetBothAreEvaluatedAndDestroyed) {
   Log log;
   {
