@@ -17,20 +17,21 @@ class CompactTree {
  public:
   // Set in a name id when the element or attribute is in a namespace.
   static constexpr uint32_t kInNamespace = 0x80000000u;
-  // No child or sibling: the root is element 0, which is nobody's child or sibling.
-  static constexpr uint32_t kNone = 0;
 
+  // Elements are in document order, so an element's first child, when it has one, is the next
+  // element, and its attributes run up to the next element's first. The root is element 0.
   struct Element {
     uint32_t name;
     uint32_t firstAttribute;
-    uint32_t attributeEnd;
-    uint32_t firstChild;
+    // The next sibling's index (0 for none: the root is nobody's sibling), and kHasChildren.
     uint32_t nextSibling;
   };
+  static constexpr uint32_t kHasChildren = 0x80000000u;
+  // An attribute's value runs up to the next attribute's; a last entry that is no attribute
+  // closes the last value.
   struct Attribute {
     uint32_t name;
     uint32_t valueOffset;
-    uint32_t valueSize;
   };
 
   bool empty() const { return elements_.empty(); }
@@ -41,19 +42,23 @@ class CompactTree {
     return static_cast<uint32_t>(element - elements_.data());
   }
   const Element* FirstChild(const Element* element) const {
-    return element->firstChild == kNone ? nullptr : &elements_[element->firstChild];
+    return (element->nextSibling & kHasChildren) != 0 ? element + 1 : nullptr;
   }
   const Element* NextSibling(const Element* element) const {
-    return element->nextSibling == kNone ? nullptr : &elements_[element->nextSibling];
+    const uint32_t next = element->nextSibling & ~kHasChildren;
+    return next == 0 ? nullptr : &elements_[next];
   }
   const Attribute* AttributesBegin(const Element* element) const {
     return attributes_.data() + element->firstAttribute;
   }
   const Attribute* AttributesEnd(const Element* element) const {
-    return attributes_.data() + element->attributeEnd;
+    const Element* next = element + 1;
+    return next == elements_.data() + elements_.size() ? &attributes_.back()
+                                                       : attributes_.data() + next->firstAttribute;
   }
-  std::string_view Value(const Attribute& attribute) const {
-    return std::string_view(values_.data() + attribute.valueOffset, attribute.valueSize);
+  std::string_view Value(const Attribute* attribute) const {
+    return std::string_view(values_.data() + attribute->valueOffset,
+                            attribute[1].valueOffset - attribute->valueOffset);
   }
 
   static bool InNamespace(uint32_t name) { return (name & kInNamespace) != 0; }

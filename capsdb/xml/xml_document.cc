@@ -372,32 +372,34 @@ class CompactTreeBuilder {
   std::vector<uint32_t> lastChild_;
   // Names by libxml2's dictionary entry: the parser interns every name it hands over.
   std::unordered_map<const xmlChar*, uint32_t> ids_;
-  const xmlChar* lastName_ = nullptr;
-  uint32_t lastId_ = 0;
+  struct Cached {
+    const xmlChar* name = nullptr;
+    uint32_t id = 0;
+  };
+  static constexpr size_t kCached = 64;
+  Cached cache_[kCached];
   std::string expanded_;
   bool overBudget_ = false;
   std::exception_ptr error_;
 };
 
 uint32_t CompactTreeBuilder::Intern(const xmlChar* name) {
-  // Runs of elements or attributes often repeat one name.
-  if (name == lastName_) return lastId_;
+  // A document uses a few dozen names over and over: most are found in the cache.
+  Cached& cached = cache_[(reinterpret_cast<uintptr_t>(name) >> 4) % kCached];
+  if (cached.name == name) return cached.id;
   auto [it, added] = ids_.try_emplace(name, static_cast<uint32_t>(tree_->names_.size()));
   if (added) {
     if (tree_->names_.size() >= CompactTree::kInNamespace) throw std::length_error("names");
     tree_->names_.push_back(FromXml(name));
   }
-  lastName_ = name;
-  lastId_ = it->second;
-  return lastId_;
+  cached = Cached{name, it->second};
+  return it->second;
 }
 
 bool CompactTreeBuilder::AppendValue(const xmlChar* value, const xmlChar* end) {
   const size_t length = static_cast<size_t>(end - value);
   std::string& values = tree_->values_;
   if (values.size() + length > UINT32_MAX) throw std::length_error("values");
-  CompactTree::Attribute& attribute = tree_->attributes_.back();
-  attribute.valueOffset = static_cast<uint32_t>(values.size());
   // The parser hands over a value with references left in it as a copy that ends in a zero
   // byte, and a plain value as bytes of the input, which end at the quote (what libxml2's tree
   // builder tells them apart by). Only references to entities need the decoding libxml2's tree
@@ -422,7 +424,6 @@ bool CompactTreeBuilder::AppendValue(const xmlChar* value, const xmlChar* end) {
       values += expanded_;
     }
   }
-  attribute.valueSize = static_cast<uint32_t>(values.size() - attribute.valueOffset);
   return true;
 }
 
@@ -455,27 +456,28 @@ void CompactTreeBuilder::Start(const xmlChar* localname, const xmlChar* prefix, 
         flags = CompactTree::kInNamespace;
       }
     }
-    all.push_back(CompactTree::Attribute{Intern(attributeName) | flags, 0, 0});
+    all.push_back(CompactTree::Attribute{Intern(attributeName) | flags,
+                                         static_cast<uint32_t>(tree_->values_.size())});
     if (!AppendValue(attribute[3], attribute[4])) {
       overBudget_ = true;
       xmlStopParser(parser_);
       return;
     }
   }
-  element.attributeEnd = static_cast<uint32_t>(all.size());
   const uint32_t index = static_cast<uint32_t>(elements.size());
+  if (index >= CompactTree::kHasChildren) throw std::length_error("elements");
   elements.push_back(element);
   if (!open_.empty()) {
     uint32_t& last = lastChild_.back();
-    if (last == CompactTree::kNone) {
-      elements[open_.back()].firstChild = index;
+    if (last == 0) {
+      elements[open_.back()].nextSibling |= CompactTree::kHasChildren;
     } else {
-      elements[last].nextSibling = index;
+      elements[last].nextSibling |= index;
     }
     last = index;
   }
   open_.push_back(index);
-  lastChild_.push_back(CompactTree::kNone);
+  lastChild_.push_back(0);
 }
 
 bool CompactTreeBuilder::Parse(std::string_view bytes) {
@@ -516,7 +518,15 @@ bool CompactTreeBuilder::Parse(std::string_view bytes) {
       parser->wellFormed && !overBudget_ && error_ == nullptr && !tree_->elements_.empty();
   parser.reset();
   if (error_ != nullptr) std::rethrow_exception(error_);
-  return parsed;
+  if (!parsed) return false;
+  tree_->attributes_.push_back(
+      CompactTree::Attribute{0, static_cast<uint32_t>(tree_->values_.size())});
+  // The arrays grew by doubling; the parser's copy of the input is gone by now, so trimming
+  // them lowers what the document keeps without raising the peak of the load.
+  tree_->elements_.shrink_to_fit();
+  tree_->attributes_.shrink_to_fit();
+  tree_->values_.shrink_to_fit();
+  return true;
 }
 
 const CompactTree::Attribute* XmlElement::Find(std::u16string_view name,
@@ -537,7 +547,7 @@ std::u16string XmlElement::Name() const {
 
 OptionalText XmlElement::Attribute(std::u16string_view name) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/false);
-  return attribute == nullptr ? OptionalText() : OptionalText(FromUtf8(tree_->Value(*attribute)));
+  return attribute == nullptr ? OptionalText() : OptionalText(FromUtf8(tree_->Value(attribute)));
 }
 
 bool XmlElement::AttributeInto(std::u16string_view name, std::u16string* value) const {
@@ -546,7 +556,7 @@ bool XmlElement::AttributeInto(std::u16string_view name, std::u16string* value) 
     value->clear();
     return false;
   }
-  AssignFromUtf8(tree_->Value(*attribute), value);
+  AssignFromUtf8(tree_->Value(attribute), value);
   return true;
 }
 
@@ -554,7 +564,7 @@ std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view n
                                                            std::string* /*storage*/) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/false);
   if (attribute == nullptr) return std::nullopt;
-  return tree_->Value(*attribute);
+  return tree_->Value(attribute);
 }
 
 // libxml2 screens [@name='V'] by a hash of the attribute's leading literal text against one of
@@ -562,14 +572,14 @@ std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view n
 // passes exactly when the comparison that follows it can: only the namespace rule remains.
 OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/true);
-  return attribute == nullptr ? OptionalText() : OptionalText(FromUtf8(tree_->Value(*attribute)));
+  return attribute == nullptr ? OptionalText() : OptionalText(FromUtf8(tree_->Value(attribute)));
 }
 
 std::optional<std::string_view> XmlElement::SelectableAttributeBytes(
     std::u16string_view name, std::string* /*storage*/) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/true);
   if (attribute == nullptr) return std::nullopt;
-  return tree_->Value(*attribute);
+  return tree_->Value(attribute);
 }
 
 template <typename Out>
@@ -634,7 +644,7 @@ ElementRecord XmlElement::ToRecord() const {
        ++attribute) {
     const std::u16string& name = tree_->NameText(attribute->name);
     if (attributes.find(name) != attributes.end()) continue;
-    attributes.emplace(name, FromUtf8(tree_->Value(*attribute)));
+    attributes.emplace(name, FromUtf8(tree_->Value(attribute)));
   }
   return ElementRecord(tree_->NameText(element_->name), std::move(attributes));
 }
@@ -755,7 +765,7 @@ OptionalText XmlDocument::CursorAttribute(std::u16string_view name) const {
     // xmlGetProp reads the first attribute of that name outside any namespace.
     const XmlElement element(&tree_, tree_.At(cursorElement_));
     if (const CompactTree::Attribute* attribute = element.Find(name, true)) {
-      return OptionalText(FromUtf8(tree_.Value(*attribute)));
+      return OptionalText(FromUtf8(tree_.Value(attribute)));
     }
     // Only then does a default the DTD declares count.
     if (!tree_.DeclaresAttributes()) return OptionalText();
