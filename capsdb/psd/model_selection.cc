@@ -31,7 +31,11 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
   std::string bytes;
   for (const std::u16string& name : names) {
     if (!archive.ReadEntry(name, &bytes)) continue;
-    std::unique_ptr<PsdDocument> document = PsdDocument::FromMemory(bytes);
+    // The document keeps the entry's bytes (for an XPath query later) instead of a copy, which
+    // would stay alive, beside the tree, through the whole reading of the model.
+    const uint32_t psdhash = PsdHash(bytes);
+    std::unique_ptr<PsdDocument> document = PsdDocument::FromString(std::move(bytes));
+    bytes = std::string();
     if (!document) continue;
     if (!DescribesModel(document->Document(), model)) {
       if (innerDocument && name == kInnerEntry && !*innerDocument) {
@@ -42,7 +46,7 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
     ModelDocument found;
     found.document = std::move(document);
     found.entryName = name;
-    found.psdhash = PsdHash(bytes);
+    found.psdhash = psdhash;
     found.checkFailed = ComputeCheckFailed(name, archive, found.psdhash);
     return found;
   }
@@ -52,7 +56,7 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
 std::unique_ptr<PsdDocument> OpenInnerDocument(DescriptionArchive& archive) {
   std::string bytes;
   if (!archive.ReadEntry(kInnerEntry, &bytes) || bytes.empty()) return nullptr;
-  return PsdDocument::FromMemory(bytes);
+  return PsdDocument::FromString(std::move(bytes));
 }
 
 }  // namespace capsdb

@@ -5,7 +5,14 @@
 namespace capsdb {
 
 std::unique_ptr<PsdDocument> PsdDocument::FromMemory(std::string_view bytes) {
-  std::unique_ptr<XmlDocument> document = XmlDocument::FromMemory(bytes);
+  return Accept(XmlDocument::FromMemory(bytes));
+}
+
+std::unique_ptr<PsdDocument> PsdDocument::FromString(std::string bytes) {
+  return Accept(XmlDocument::FromString(std::move(bytes)));
+}
+
+std::unique_ptr<PsdDocument> PsdDocument::Accept(std::unique_ptr<XmlDocument> document) {
   if (document == nullptr) return nullptr;
   std::unique_ptr<PsdDocument> psd(new PsdDocument(std::move(document)));
   if (!psd->Validate()) return nullptr;

@@ -655,6 +655,12 @@ std::unique_ptr<XmlDocument> XmlDocument::FromMemory(std::string_view bytes) {
   return document;
 }
 
+std::unique_ptr<XmlDocument> XmlDocument::FromString(std::string bytes) {
+  auto document = std::make_unique<XmlDocument>();
+  if (!document->LoadFromString(std::move(bytes))) return nullptr;
+  return document;
+}
+
 XmlDocument::~XmlDocument() { FreeTree(); }
 
 void XmlDocument::FreeTree() {
@@ -666,7 +672,8 @@ void XmlDocument::FreeTree() {
   domBuilt_ = false;
   ordered_ = false;
   tree_ = CompactTree();
-  std::string().swap(bytes_);
+  std::string().swap(source_);
+  sourceStart_ = 0;
   cursorElement_ = 0;
   cursorInDom_ = false;
   cursor_ = nullptr;
@@ -677,13 +684,14 @@ xmlDoc* XmlDocument::Dom() const {
   std::lock_guard<std::mutex> lock(platform::ProcessLock());
   xmlInitParser();
   QuietLibxmlErrors quiet;
+  const std::string_view bytes = std::string_view(source_).substr(sourceStart_);
   xmlDoc* dom =
-      xmlReadMemory(bytes_.data(), static_cast<int>(bytes_.size()), "", nullptr, kParseOptions);
+      xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr, kParseOptions);
   try {
     quiet.ThrowIfOutOfMemory();
     // The compact tree came from these bytes within the same budget, so this succeeds too.
-    if (dom != nullptr && (xmlDocGetRootElement(dom) == nullptr ||
-                           !SubstituteAttributeEntities(dom, bytes_.size()))) {
+    if (dom != nullptr &&
+        (xmlDocGetRootElement(dom) == nullptr || !SubstituteAttributeEntities(dom, bytes.size()))) {
       xmlFreeDoc(dom);
       dom = nullptr;
     }
@@ -842,12 +850,23 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   FreeTree();
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return false;
+  source_.assign(bytes);
+  return Load();
+}
 
+bool XmlDocument::LoadFromString(std::string bytes) {
+  FreeTree();
+  source_ = std::move(bytes);
+  return Load();
+}
+
+bool XmlDocument::Load() {
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  std::string_view bytes = source_;
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+  sourceStart_ = source_.size() - bytes.size();
   bool loaded = false;
-  {
+  if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
     std::lock_guard<std::mutex> lock(platform::ProcessLock());
     xmlInitParser();
     QuietLibxmlErrors quiet;
@@ -856,18 +875,16 @@ bool XmlDocument::LoadFromMemory(std::string_view bytes) {
       // A parse that ran out of memory stops early, yet may look well formed.
       quiet.ThrowIfOutOfMemory();
     } catch (...) {
-      tree_ = CompactTree();
+      FreeTree();
       throw;
     }
-    if (!loaded) {
-      // Whatever the parse recorded before it failed goes with the partial tree.
-      tree_ = CompactTree();
-      xmlResetLastError();
-      return false;
-    }
   }
-  bytes_.assign(bytes);
-  return true;
+  if (!loaded) {
+    // Whatever the parse recorded before it failed goes with the partial tree.
+    xmlResetLastError();
+    FreeTree();
+  }
+  return loaded;
 }
 
 }  // namespace capsdb

@@ -102,6 +102,8 @@ class XmlDocument final {
  public:
   // A loaded document, or null when the bytes are not well-formed XML with a root element.
   static std::unique_ptr<XmlDocument> FromMemory(std::string_view bytes);
+  // The same, keeping the caller's buffer (for building libxml2's tree later) instead of a copy.
+  static std::unique_ptr<XmlDocument> FromString(std::string bytes);
 
   XmlDocument() = default;
   ~XmlDocument();
@@ -133,6 +135,8 @@ class XmlDocument final {
   // libxml2's last error is then cleared and nothing printed. Running out of memory throws
   // std::bad_alloc and leaves no tree.
   bool LoadFromMemory(std::string_view bytes);
+  // The same, keeping the caller's buffer instead of a copy of it.
+  bool LoadFromString(std::string bytes);
 
   // The root element, or a null view when nothing is loaded.
   XmlElement Root() const { return XmlElement(&tree_, tree_.Root()); }
@@ -142,6 +146,8 @@ class XmlDocument final {
 
  private:
   void FreeTree();
+  // Parses source_ from sourceStart_ on into the compact tree.
+  bool Load();
   // Parses the kept bytes into libxml2's tree once; null when nothing is loaded.
   _xmlDoc* Dom() const;
   // Moves the cursor from the compact tree onto the same element of libxml2's tree.
@@ -150,8 +156,9 @@ class XmlDocument final {
   const _xmlNode* DomElement(uint32_t index) const;
 
   CompactTree tree_;
-  // The loaded bytes (without a byte-order mark), for building libxml2's tree when asked.
-  std::string bytes_;
+  // The loaded bytes, for building libxml2's tree when asked; a byte-order mark is skipped.
+  std::string source_;
+  size_t sourceStart_ = 0;
   mutable _xmlDoc* dom_ = nullptr;
   mutable bool domBuilt_ = false;
   // The cursor rests on a compact element until a move needs libxml2's tree; from then on it is
