@@ -770,9 +770,9 @@ bool XmlDocument::MoveToNextSibling() {
 OptionalText XmlDocument::CursorAttribute(std::u16string_view name) const {
   if (CursorIsNotElement()) return OptionalText();
   if (!cursorInDom_) {
-    // xmlGetProp reads the first attribute of that name outside any namespace.
+    // xmlGetProp reads the first attribute of that local name, in any namespace.
     const XmlElement element(&tree_, tree_.At(cursorElement_));
-    if (const CompactTree::Attribute* attribute = element.Find(name, true)) {
+    if (const CompactTree::Attribute* attribute = element.Find(name, false)) {
       return OptionalText(FromUtf8(tree_.Value(attribute)));
     }
     // Only then does a default the DTD declares count.
