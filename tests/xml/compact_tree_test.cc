@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capsdb/xml/psd_document.h"
@@ -99,6 +100,15 @@ const std::vector<Document>& Documents() {
   return documents;
 }
 
+const std::string& Bytes(std::string_view label) {
+  for (const Document& d : Documents()) {
+    if (d.label == label) return d.bytes;
+  }
+  ADD_FAILURE() << "no document " << label;
+  static const std::string none;
+  return none;
+}
+
 TEST(CompactTree, ViewsSeeWhatLibxml2sOwnTreeHolds) {
   for (const Document& d : Documents()) {
     auto document = XmlDocument::FromMemory(d.bytes);
@@ -156,14 +166,19 @@ TEST(CompactTree, NamespacesAndEntitiesAsTheViewsReadThem) {
     const char16_t* value;       // Attribute: any namespace; null when absent
     const char16_t* selectable;  // SelectableAttribute: outside namespaces; null when absent
   };
-  const std::string entities = Documents()[5].bytes;
+  const std::string entities = Bytes("entity and character references");
   const Case cases[] = {
-      {"first of a name in any namespace", Documents()[0].bytes, {0}, u"k", u"1", u"3"},
-      {"unprefixed first", Documents()[0].bytes, {1}, u"k", u"4", u"4"},
+      {"first of a name in any namespace", Bytes("namespaced duplicates"), {0}, u"k", u"1", u"3"},
+      {"unprefixed first", Bytes("namespaced duplicates"), {1}, u"k", u"4", u"4"},
       {"only in a namespace", R"(<r xmlns:a="urn:a" a:k="1"/>)", {}, u"k", u"1", nullptr},
-      {"unbound prefix kept in the name", Documents()[2].bytes, {}, u"q:k", u"v", u"v"},
+      {"unbound prefix kept in the name",
+       Bytes("prefixes bound to nothing"),
+       {},
+       u"q:k",
+       u"v",
+       u"v"},
       {"unbound prefix hides the local name", R"(<r q:k="v"/>)", {}, u"k", nullptr, nullptr},
-      {"xml:lang is namespaced", Documents()[4].bytes, {}, u"lang", u"en", u"de"},
+      {"xml:lang is namespaced", Bytes("the xml prefix"), {}, u"lang", u"en", u"de"},
       {"nested entities", entities, {}, u"a", u"x&y-a\tb", u"x&y-a\tb"},
       {"escaped ampersand stays text", entities, {}, u"b", u"&e;", u"&e;"},
       {"character reference to an ampersand", entities, {}, u"c", u"&e;", u"&e;"},
@@ -171,21 +186,31 @@ TEST(CompactTree, NamespacesAndEntitiesAsTheViewsReadThem) {
       {"literal white space is normalised", entities, {}, u"e", u"a b\nc d", u"a b\nc d"},
       {"predefined entities", entities, {}, u"g", u"<A>\"'", u"<A>\"'"},
       {"empty value is present", entities, {}, u"h", u"", u""},
-      {"entity met in content first", Documents()[6].bytes, {0}, u"v", u"one&two", u"one&two"},
-      {"tokens normalised by their declared type", Documents()[8].bytes, {}, u"n", u"p q", u"p q"},
-      {"DTD default left out", Documents()[8].bytes, {}, u"d", nullptr, nullptr},
+      {"entity met in content first",
+       Bytes("entity first met in content, then in a value"),
+       {0},
+       u"v",
+       u"one&two",
+       u"one&two"},
+      {"tokens normalised by their declared type",
+       Bytes("declared attribute types and defaults"),
+       {},
+       u"n",
+       u"p q",
+       u"p q"},
+      {"DTD default left out",
+       Bytes("declared attribute types and defaults"),
+       {},
+       u"d",
+       nullptr,
+       nullptr},
       {"UTF-16 values come out the same",
-       Documents()[11].bytes,
+       Bytes("UTF-16 with its mark"),
        {},
        u"a",
        u"\u00E9\u65E5",
        u"\u00E9\u65E5"},
-      {"ISO-8859-1 values come out the same",
-       Documents()[12].bytes,
-       {},
-       u"a",
-       u"\u00E9",
-       u"\u00E9"},
+      {"ISO-8859-1 values come out the same", Bytes("ISO-8859-1"), {}, u"a", u"\u00E9", u"\u00E9"},
   };
   for (const Case& c : cases) {
     auto document = XmlDocument::FromMemory(c.bytes);
@@ -210,7 +235,7 @@ TEST(CompactTree, NamespacesAndEntitiesAsTheViewsReadThem) {
 }
 
 TEST(CompactTree, OnlyTheDocumentsOwnElementsAreChildren) {
-  auto document = XmlDocument::FromMemory(Documents()[7].bytes);
+  auto document = XmlDocument::FromMemory(Bytes("elements that entity references bring in"));
   ASSERT_NE(document, nullptr);
   const XmlElement root = document->Root();
   ASSERT_TRUE(root.FirstChildElement());
@@ -220,7 +245,7 @@ TEST(CompactTree, OnlyTheDocumentsOwnElementsAreChildren) {
   EXPECT_FALSE(root.FirstChildElement().FirstChildElement());
   EXPECT_EQ(document->ElementCount(), 2u);
 
-  auto names = XmlDocument::FromMemory(Documents()[3].bytes);
+  auto names = XmlDocument::FromMemory(Bytes("default namespace undeclared below"));
   ASSERT_NE(names, nullptr);
   EXPECT_FALSE(names->Root().IsNamed(u"r"));
   EXPECT_EQ(names->Root().Name(), u"r");
