@@ -22,6 +22,15 @@ bool DescribesModel(const XmlDocument& document, const std::u16string& model) {
   return false;
 }
 
+// A document keeps what gives its bytes again for a later XPath query: the entry's deflate
+// stream, a fraction of the bytes, or else the bytes themselves; a copy of the bytes would stay
+// alive beside the tree through the whole reading of the model.
+std::unique_ptr<PsdDocument> OpenDocument(std::string* bytes,
+                                          std::unique_ptr<DeflatedEntry> deflated) {
+  if (deflated != nullptr) return PsdDocument::FromMemory(*bytes, std::move(deflated));
+  return PsdDocument::FromString(std::move(*bytes));
+}
+
 }  // namespace
 
 std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
@@ -30,12 +39,10 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
   const std::vector<std::u16string>& names = archive.EntryNames();
   std::string bytes;
   for (const std::u16string& name : names) {
-    if (!archive.ReadEntry(name, &bytes)) continue;
-    // The document keeps the entry's bytes (for an XPath query later) instead of a copy, which
-    // would stay alive, beside the tree, through the whole reading of the model.
+    std::unique_ptr<DeflatedEntry> deflated;
+    if (!archive.ReadEntry(name, &bytes, &deflated)) continue;
     const uint32_t psdhash = PsdHash(bytes);
-    std::unique_ptr<PsdDocument> document = PsdDocument::FromString(std::move(bytes));
-    bytes = std::string();
+    std::unique_ptr<PsdDocument> document = OpenDocument(&bytes, std::move(deflated));
     if (!document) continue;
     if (!DescribesModel(document->Document(), model)) {
       if (innerDocument && name == kInnerEntry && !*innerDocument) {
@@ -55,8 +62,9 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
 
 std::unique_ptr<PsdDocument> OpenInnerDocument(DescriptionArchive& archive) {
   std::string bytes;
-  if (!archive.ReadEntry(kInnerEntry, &bytes) || bytes.empty()) return nullptr;
-  return PsdDocument::FromString(std::move(bytes));
+  std::unique_ptr<DeflatedEntry> deflated;
+  if (!archive.ReadEntry(kInnerEntry, &bytes, &deflated) || bytes.empty()) return nullptr;
+  return OpenDocument(&bytes, std::move(deflated));
 }
 
 }  // namespace capsdb

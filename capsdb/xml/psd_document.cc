@@ -12,6 +12,11 @@ std::unique_ptr<PsdDocument> PsdDocument::FromString(std::string bytes) {
   return Accept(XmlDocument::FromString(std::move(bytes)));
 }
 
+std::unique_ptr<PsdDocument> PsdDocument::FromMemory(std::string_view bytes,
+                                                     std::unique_ptr<const XmlSource> source) {
+  return Accept(XmlDocument::FromMemory(bytes, std::move(source)));
+}
+
 std::unique_ptr<PsdDocument> PsdDocument::Accept(std::unique_ptr<XmlDocument> document) {
   if (document == nullptr) return nullptr;
   std::unique_ptr<PsdDocument> psd(new PsdDocument(std::move(document)));

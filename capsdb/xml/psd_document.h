@@ -20,6 +20,9 @@ class PsdDocument {
   static std::unique_ptr<PsdDocument> FromMemory(std::string_view bytes);
   // The same, keeping the caller's buffer instead of a copy of it.
   static std::unique_ptr<PsdDocument> FromString(std::string bytes);
+  // The same, keeping source, which gives the bytes again, instead of a copy of them.
+  static std::unique_ptr<PsdDocument> FromMemory(std::string_view bytes,
+                                                 std::unique_ptr<const XmlSource> source);
 
   XmlDocument& Document() { return *document_; }
   const XmlDocument& Document() const { return *document_; }

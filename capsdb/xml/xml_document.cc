@@ -169,6 +169,12 @@ bool AppendExpanded(const xmlDoc* doc, const xmlNode* list, size_t depth, size_t
   return true;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
+  return bytes;
+}
+
 // How many bytes the substituted attribute values of a document of that size may add up to.
 size_t ExpansionBudget(size_t document_bytes) {
   return document_bytes > limits::kMaxAttributeExpansionBytes / limits::kAttributeExpansionFactor
@@ -661,6 +667,13 @@ std::unique_ptr<XmlDocument> XmlDocument::FromString(std::string bytes) {
   return document;
 }
 
+std::unique_ptr<XmlDocument> XmlDocument::FromMemory(std::string_view bytes,
+                                                     std::unique_ptr<const XmlSource> source) {
+  auto document = std::make_unique<XmlDocument>();
+  if (!document->LoadFromMemory(bytes, std::move(source))) return nullptr;
+  return document;
+}
+
 XmlDocument::~XmlDocument() { FreeTree(); }
 
 void XmlDocument::FreeTree() {
@@ -672,8 +685,8 @@ void XmlDocument::FreeTree() {
   domBuilt_ = false;
   ordered_ = false;
   tree_ = CompactTree();
-  std::string().swap(source_);
-  sourceStart_ = 0;
+  std::string().swap(bytes_);
+  source_.reset();
   cursorElement_ = 0;
   cursorInDom_ = false;
   cursor_ = nullptr;
@@ -684,7 +697,9 @@ xmlDoc* XmlDocument::Dom() const {
   std::lock_guard<std::mutex> lock(platform::ProcessLock());
   xmlInitParser();
   QuietLibxmlErrors quiet;
-  const std::string_view bytes = std::string_view(source_).substr(sourceStart_);
+  std::string again;
+  if (source_ != nullptr) again = source_->Bytes();
+  const std::string_view bytes = WithoutByteOrderMark(source_ != nullptr ? again : bytes_);
   xmlDoc* dom =
       xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "", nullptr, kParseOptions);
   try {
@@ -850,21 +865,27 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   FreeTree();
-  source_.assign(bytes);
-  return Load();
+  if (!Load(bytes)) return false;
+  bytes_.assign(bytes);
+  return true;
 }
 
 bool XmlDocument::LoadFromString(std::string bytes) {
   FreeTree();
-  source_ = std::move(bytes);
-  return Load();
+  if (!Load(bytes)) return false;
+  bytes_ = std::move(bytes);
+  return true;
 }
 
-bool XmlDocument::Load() {
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-  std::string_view bytes = source_;
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
-  sourceStart_ = source_.size() - bytes.size();
+bool XmlDocument::LoadFromMemory(std::string_view bytes, std::unique_ptr<const XmlSource> source) {
+  FreeTree();
+  if (!Load(bytes)) return false;
+  source_ = std::move(source);
+  return true;
+}
+
+bool XmlDocument::Load(std::string_view all) {
+  const std::string_view bytes = WithoutByteOrderMark(all);
   bool loaded = false;
   if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
     std::lock_guard<std::mutex> lock(platform::ProcessLock());

@@ -19,6 +19,7 @@
 #include "capsdb/base/optional_text.h"
 #include "capsdb/xml/compact_tree.h"
 #include "capsdb/xml/element_record.h"
+#include "capsdb/xml/xml_source.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -104,6 +105,9 @@ class XmlDocument final {
   static std::unique_ptr<XmlDocument> FromMemory(std::string_view bytes);
   // The same, keeping the caller's buffer (for building libxml2's tree later) instead of a copy.
   static std::unique_ptr<XmlDocument> FromString(std::string bytes);
+  // The same, keeping source, which gives the bytes again, instead of a copy of them.
+  static std::unique_ptr<XmlDocument> FromMemory(std::string_view bytes,
+                                                 std::unique_ptr<const XmlSource> source);
 
   XmlDocument() = default;
   ~XmlDocument();
@@ -137,6 +141,9 @@ class XmlDocument final {
   bool LoadFromMemory(std::string_view bytes);
   // The same, keeping the caller's buffer instead of a copy of it.
   bool LoadFromString(std::string bytes);
+  // The same, keeping source instead of a copy of the bytes: libxml2's tree, when asked for,
+  // is parsed from what source gives.
+  bool LoadFromMemory(std::string_view bytes, std::unique_ptr<const XmlSource> source);
 
   // The root element, or a null view when nothing is loaded.
   XmlElement Root() const { return XmlElement(&tree_, tree_.Root()); }
@@ -146,8 +153,8 @@ class XmlDocument final {
 
  private:
   void FreeTree();
-  // Parses source_ from sourceStart_ on into the compact tree.
-  bool Load();
+  // Parses the bytes into the compact tree; on failure nothing is kept.
+  bool Load(std::string_view bytes);
   // Parses the kept bytes into libxml2's tree once; null when nothing is loaded.
   _xmlDoc* Dom() const;
   // Moves the cursor from the compact tree onto the same element of libxml2's tree.
@@ -156,9 +163,9 @@ class XmlDocument final {
   const _xmlNode* DomElement(uint32_t index) const;
 
   CompactTree tree_;
-  // The loaded bytes, for building libxml2's tree when asked; a byte-order mark is skipped.
-  std::string source_;
-  size_t sourceStart_ = 0;
+  // The loaded bytes, or what gives them again, for building libxml2's tree when asked.
+  std::string bytes_;
+  std::unique_ptr<const XmlSource> source_;
   mutable _xmlDoc* dom_ = nullptr;
   mutable bool domBuilt_ = false;
   // The cursor rests on a compact element until a move needs libxml2's tree; from then on it is

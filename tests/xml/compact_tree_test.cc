@@ -330,6 +330,50 @@ TEST(CompactTree, CursorPlacedOnAnElementMovesFromThere) {
   EXPECT_EQ(document->CursorName(), u"r");
 }
 
+// A document loaded with a source keeps the source instead of the bytes and asks it for them
+// only when libxml2's tree is first needed, and only once.
+TEST(CompactTree, LibxmlsTreeIsParsedFromTheSourceWhenFirstNeeded) {
+  class CountingSource : public XmlSource {
+   public:
+    CountingSource(std::string bytes, int* calls) : bytes_(std::move(bytes)), calls_(calls) {}
+    std::string Bytes() const override {
+      ++*calls_;
+      return bytes_;
+    }
+
+   private:
+    std::string bytes_;
+    int* calls_;
+  };
+  const std::string bytes = "\xEF\xBB\xBF<r><a k=\"1\"/><!--c--><a k=\"2\"/></r>";
+  int calls = 0;
+  auto document = XmlDocument::FromMemory(bytes, std::make_unique<CountingSource>(bytes, &calls));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->Root().FirstChildElement().Attribute(u"k").Value(), u"1");
+  EXPECT_EQ(document->Select(u"/r/a").size(), 2u);
+  EXPECT_EQ(document->CursorName(), u"r");
+  EXPECT_EQ(calls, 0);
+  const auto records = document->Select(u"//a[@k='2']");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Attribute(u"k").Value(), u"2");
+  ASSERT_TRUE(document->MoveToFirstChild());
+  ASSERT_TRUE(document->MoveToNextSibling());
+  EXPECT_TRUE(document->CursorIsNotElement());
+  EXPECT_EQ(calls, 1);
+
+  // A source that has lost the bytes leaves XPath and the cursor's moves with nothing to walk.
+  calls = 0;
+  auto lost = XmlDocument::FromMemory(bytes, std::make_unique<CountingSource>("", &calls));
+  ASSERT_NE(lost, nullptr);
+  EXPECT_TRUE(lost->Select(u"//a").empty());
+  EXPECT_FALSE(lost->MoveToFirstChild());
+  EXPECT_EQ(lost->Root().FirstChildElement().Attribute(u"k").Value(), u"1");
+  EXPECT_EQ(calls, 1);
+  // A load that fails keeps no source.
+  EXPECT_EQ(XmlDocument::FromMemory("<r>", std::make_unique<CountingSource>(bytes, &calls)),
+            nullptr);
+}
+
 TEST(CompactTree, DescriptionChecksReadTheVersionAsTheCursorDoes) {
   struct Case {
     const char* label;
