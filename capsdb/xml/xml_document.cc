@@ -865,40 +865,37 @@ std::vector<ElementRecord> XmlDocument::Select(std::u16string_view xpath) const 
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes) {
   FreeTree();
-  if (!Load(bytes)) return false;
   bytes_.assign(bytes);
-  return true;
+  return Load(bytes_);
 }
 
 bool XmlDocument::LoadFromString(std::string bytes) {
   FreeTree();
-  if (!Load(bytes)) return false;
   bytes_ = std::move(bytes);
-  return true;
+  return Load(bytes_);
 }
 
 bool XmlDocument::LoadFromMemory(std::string_view bytes, std::unique_ptr<const XmlSource> source) {
   FreeTree();
-  if (!Load(bytes)) return false;
   source_ = std::move(source);
-  return true;
+  return Load(bytes);
 }
 
 bool XmlDocument::Load(std::string_view all) {
   const std::string_view bytes = WithoutByteOrderMark(all);
   bool loaded = false;
-  if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
-    std::lock_guard<std::mutex> lock(platform::ProcessLock());
-    xmlInitParser();
-    QuietLibxmlErrors quiet;
-    try {
+  try {
+    if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
+      std::lock_guard<std::mutex> lock(platform::ProcessLock());
+      xmlInitParser();
+      QuietLibxmlErrors quiet;
       loaded = CompactTreeBuilder(&tree_, ExpansionBudget(bytes.size())).Parse(bytes);
       // A parse that ran out of memory stops early, yet may look well formed.
       quiet.ThrowIfOutOfMemory();
-    } catch (...) {
-      FreeTree();
-      throw;
     }
+  } catch (...) {
+    FreeTree();
+    throw;
   }
   if (!loaded) {
     // Whatever the parse recorded before it failed goes with the partial tree.
