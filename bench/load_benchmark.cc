@@ -2,6 +2,8 @@
 // Sizes are items per model; every item has ten options and most carry constraints. Each
 // benchmark reports the time per item besides the time per load.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -56,8 +58,30 @@ size_t ReadWith(const XmlDocument& model, const XmlDocument& inner, const std::u
   return table.size();
 }
 
-// libxml2's parse of the model and inner documents, the floor of any reading.
+// libxml2's own parse of the model and inner documents into its tree, and freeing it: the
+// floor the loads are measured against. The options are the ones XmlDocument parses with.
 void BM_BareParse(benchmark::State& state) {
+  const testing::GeneratedDescription& description = Description(state.range(0));
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  xmlInitParser();
+  for (auto _ : state) {
+    xmlDoc* model =
+        xmlReadMemory(description.modelDocument.data(),
+                      static_cast<int>(description.modelDocument.size()), "", nullptr, kOptions);
+    xmlDoc* inner =
+        xmlReadMemory(description.innerDocument.data(),
+                      static_cast<int>(description.innerDocument.size()), "", nullptr, kOptions);
+    benchmark::DoNotOptimize(model);
+    benchmark::DoNotOptimize(inner);
+    xmlFreeDoc(model);
+    xmlFreeDoc(inner);
+  }
+  ReportPerItem(state);
+}
+
+// XmlDocument's load of the same documents (libxml2's parser into the compact tree), and
+// freeing it.
+void BM_DocumentParse(benchmark::State& state) {
   const testing::GeneratedDescription& description = Description(state.range(0));
   for (auto _ : state) {
     auto model = XmlDocument::FromMemory(description.modelDocument);
@@ -175,6 +199,7 @@ void BM_LoadMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareParse)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentParse)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Load, IndexedSource)
     ->Arg(100)
     ->Arg(1000)

@@ -5,11 +5,13 @@
 // target zips, so that the fuzzer can work on the documents with valid CRCs.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "capsdb/items/item_table.h"
+#include "capsdb/psd/model_selection.h"
 #include "capsdb/psd/psd_reader.h"
 #include "capsdb/xml/description_archive.h"
 #include "fuzz_support.h"
@@ -41,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::unique_ptr<DescriptionArchive> archive = DescriptionArchive::Open(file.path());
   if (!archive) return 0;
+  {
+    // The model's document keeps the entry's deflate stream for XPath: the tree libxml2 parses
+    // from it again must hold the elements the views walk.
+    std::unique_ptr<PsdDocument> inner;
+    if (const auto found = FindModelDocument(*archive, model, &inner)) {
+      const XmlDocument& document = found->document->Document();
+      if (document.Select(u"//*").size() != document.ElementCount()) abort();
+    }
+  }
   ItemTable table;
   bool checkFailed = true;
   PsdReader reader(DataStore(), HostStrings(), 0);

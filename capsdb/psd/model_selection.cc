@@ -22,6 +22,15 @@ bool DescribesModel(const XmlDocument& document, const std::u16string& model) {
   return false;
 }
 
+// A document keeps what gives its bytes again for a later XPath query: the entry's deflate
+// stream, a fraction of the bytes, or else the bytes themselves; a copy of the bytes would stay
+// alive beside the tree through the whole reading of the model.
+std::unique_ptr<PsdDocument> OpenDocument(std::string* bytes,
+                                          std::unique_ptr<DeflatedEntry> deflated) {
+  if (deflated != nullptr) return PsdDocument::FromMemory(*bytes, std::move(deflated));
+  return PsdDocument::FromString(std::move(*bytes));
+}
+
 }  // namespace
 
 std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
@@ -30,8 +39,10 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
   const std::vector<std::u16string>& names = archive.EntryNames();
   std::string bytes;
   for (const std::u16string& name : names) {
-    if (!archive.ReadEntry(name, &bytes)) continue;
-    std::unique_ptr<PsdDocument> document = PsdDocument::FromMemory(bytes);
+    std::unique_ptr<DeflatedEntry> deflated;
+    if (!archive.ReadEntry(name, &bytes, &deflated)) continue;
+    const uint32_t psdhash = PsdHash(bytes);
+    std::unique_ptr<PsdDocument> document = OpenDocument(&bytes, std::move(deflated));
     if (!document) continue;
     if (!DescribesModel(document->Document(), model)) {
       if (innerDocument && name == kInnerEntry && !*innerDocument) {
@@ -42,7 +53,7 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
     ModelDocument found;
     found.document = std::move(document);
     found.entryName = name;
-    found.psdhash = PsdHash(bytes);
+    found.psdhash = psdhash;
     found.checkFailed = ComputeCheckFailed(name, archive, found.psdhash);
     return found;
   }
@@ -51,8 +62,9 @@ std::optional<ModelDocument> FindModelDocument(DescriptionArchive& archive,
 
 std::unique_ptr<PsdDocument> OpenInnerDocument(DescriptionArchive& archive) {
   std::string bytes;
-  if (!archive.ReadEntry(kInnerEntry, &bytes) || bytes.empty()) return nullptr;
-  return PsdDocument::FromMemory(bytes);
+  std::unique_ptr<DeflatedEntry> deflated;
+  if (!archive.ReadEntry(kInnerEntry, &bytes, &deflated) || bytes.empty()) return nullptr;
+  return OpenDocument(&bytes, std::move(deflated));
 }
 
 }  // namespace capsdb

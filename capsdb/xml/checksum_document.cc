@@ -16,14 +16,18 @@ OptionalText ChecksumDocument::Attribute(std::u16string_view name) const {
   return document_->CursorAttribute(name);
 }
 
+// Walks element views, so that a check never builds libxml2's tree.
 bool ChecksumDocument::Validate() {
   XmlDocument& document = *document_;
-  if (document.CursorIsNotElement() || document.CursorName() != u"psdhash") return false;
+  const XmlElement root = document.Root();
+  if (root.Name() != u"psdhash") return false;
   if (document.CursorAttribute(u"version").Value() != u"1.0") return false;
-  if (!document.MoveToFirstChild()) return false;
-  do {
-    if (!document.CursorIsNotElement() && document.CursorName() == u"key") return true;
-  } while (document.MoveToNextSibling());
+  for (XmlElement child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
+    if (child.Name() == u"key") {
+      document.SetCursor(child);
+      return true;
+    }
+  }
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -124,7 +125,26 @@ std::u16string DescriptionArchive::CurrentEntryName() const {
   return wide;
 }
 
+std::string DeflatedEntry::Bytes() const {
+  std::string bytes;
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (decompressor == nullptr) throw std::bad_alloc();
+  bytes.resize(size_);
+  const libdeflate_result result = libdeflate_deflate_decompress(
+      decompressor, stream_.get(), streamBytes_, bytes.data(), bytes.size(), nullptr);
+  libdeflate_free_decompressor(decompressor);
+  // The stream inflated to these bytes, CRC checked, when the entry was read.
+  if (result != LIBDEFLATE_SUCCESS) bytes.clear();
+  return bytes;
+}
+
 bool DescriptionArchive::ReadEntry(std::u16string_view name, std::string* out) {
+  return ReadEntry(name, out, nullptr);
+}
+
+bool DescriptionArchive::ReadEntry(std::u16string_view name, std::string* out,
+                                   std::unique_ptr<DeflatedEntry>* deflated) {
+  if (deflated != nullptr) deflated->reset();
   out->clear();
   std::string narrow;
   if (!platform::FromUtf16(NormaliseEntryName(name), platform::kThreadAnsiCodePage, &narrow) ||
@@ -135,7 +155,7 @@ bool DescriptionArchive::ReadEntry(std::u16string_view name, std::string* out) {
   if (found == index_.end()) return false;
   const unz64_file_pos position{found->second.directoryOffset, found->second.entryNumber};
   if (unzGoToFilePos64(archive_, &position) != UNZ_OK) return false;
-  switch (InflateWhole(out)) {
+  switch (InflateWhole(out, deflated)) {
     case WholeRead::kRead:
       return true;
     case WholeRead::kRefused:
@@ -191,7 +211,8 @@ bool DescriptionArchive::Inflate(std::string* out) {
   return intact;
 }
 
-DescriptionArchive::WholeRead DescriptionArchive::InflateWhole(std::string* out) {
+DescriptionArchive::WholeRead DescriptionArchive::InflateWhole(
+    std::string* out, std::unique_ptr<DeflatedEntry>* deflated) {
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     return WholeRead::kNotTried;
@@ -236,7 +257,12 @@ DescriptionArchive::WholeRead DescriptionArchive::InflateWhole(std::string* out)
     return WholeRead::kNotTried;
   }
   budget_.totalBytes -= out->size();
-  if (libdeflate_crc32(0, out->data(), out->size()) == info.crc) return WholeRead::kRead;
+  if (libdeflate_crc32(0, out->data(), out->size()) == info.crc) {
+    if (deflated != nullptr) {
+      *deflated = std::make_unique<DeflatedEntry>(std::move(stream), streamBytes, out->size());
+    }
+    return WholeRead::kRead;
+  }
   out->clear();
   out->shrink_to_fit();
   return WholeRead::kRefused;

@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "capsdb/base/limits.h"
+#include "capsdb/xml/xml_source.h"
 
 namespace capsdb {
 
@@ -23,6 +25,20 @@ namespace capsdb {
 struct ArchiveBudget {
   size_t entryBytes = limits::kMaxEntryBytes;
   size_t totalBytes = limits::kMaxLoadBytes;
+};
+
+// An entry's deflate stream as the archive stores it, which inflates to the entry's bytes again
+// without the archive: a document read from the entry keeps this instead of the bytes.
+class DeflatedEntry final : public XmlSource {
+ public:
+  DeflatedEntry(std::unique_ptr<char[]> stream, size_t streamBytes, size_t size)
+      : stream_(std::move(stream)), streamBytes_(streamBytes), size_(size) {}
+  std::string Bytes() const override;
+
+ private:
+  std::unique_ptr<char[]> stream_;
+  size_t streamBytes_;
+  size_t size_;
 };
 
 class DescriptionArchive {
@@ -47,6 +63,10 @@ class DescriptionArchive {
   // turn out corrupt or fail their CRC, or when it would inflate beyond what is left of the
   // budget (which it then uses up as far as it got).
   bool ReadEntry(std::u16string_view name, std::string* out);
+  // The same; when the bytes were inflated from one deflate stream, that stream goes to
+  // *deflated (else null), so that a reader can keep it instead of the bytes.
+  bool ReadEntry(std::u16string_view name, std::string* out,
+                 std::unique_ptr<DeflatedEntry>* deflated);
   // The name of the entry the archive is positioned on; empty for a directory or on error.
   std::u16string CurrentEntryName() const;
 
@@ -64,7 +84,7 @@ class DescriptionArchive {
   // checked against the recorded CRC. kNotTried leaves the entry to the streaming read above,
   // which then gives the answer it always gave; only its usual cases take this shorter way.
   enum class WholeRead { kRead, kRefused, kNotTried };
-  WholeRead InflateWhole(std::string* out);
+  WholeRead InflateWhole(std::string* out, std::unique_ptr<DeflatedEntry>* deflated);
 
   void* archive_ = nullptr;       // minizip's unzFile
   void* decompressor_ = nullptr;  // libdeflate's decompressor, made at the first whole read

@@ -239,6 +239,25 @@ TEST(ReaderDifferential, NamesMadeOfEntityReferencesReadTheSame) {
                       InnerXml(""), u"M", "entity references");
 }
 
+// What the DTD and the parser do to values and elements reaches both readings alike: defaults
+// declared for attributes stay out, typed values are normalised, references inside entity
+// values and character references are decoded, and elements an entity reference brings in are
+// not children of the item.
+TEST(ReaderDifferential, DtdDeclarationsAndEntityContentReadTheSame) {
+  ExpectSameReadingOf(
+      "<!DOCTYPE psd [<!ATTLIST item type CDATA \"range\" name NMTOKEN #IMPLIED>"
+      "<!ENTITY a \"x&#38;#38;y\"><!ENTITY b \"&a;-z\"><!ENTITY o \"<pickone name='c'/>\">]>" +
+          ModelXml("M", R"(<item name="  p  " default="a"><pickone name="a"/></item>
+             <item name="q" type="pickone" default="&b;"><pickone name="&b;"/>&o;
+               <pickone name="b&#38;c"><datavalue id="0" value="&#x20;&a;&#9;"/></pickone></item>
+             <item xmlns:n="urn:n" n:name="r" name="s" type="pickone" default="a">
+               <pickone name="a"/></item>
+             <u:item name="t" type="pickone" default="a"><pickone name="a"/></u:item>)"),
+      "<!DOCTYPE innerpsd [<!ENTITY b \"x&#38;#38;y-z\">]>" +
+          InnerXml(R"(<item name="&b;" inneritem="yes" priority="2"/>)"),
+      u"M", "DTD and entities");
+}
+
 // A query holding a character outside the basic multilingual plane must still select it.
 TEST(ReaderDifferential, NamesOutsideTheBasicPlaneReadTheSame) {
   ExpectSameReadingOf(

@@ -356,3 +356,56 @@ TEST_F(DescriptionArchiveTest, EntriesBeyondTheBudgetAreUnreadable) {
 
 }  // namespace
 }  // namespace capsdb
+
+namespace capsdb {
+namespace {
+
+// A document read from an entry may keep the entry's deflate stream instead of its bytes; the
+// stream must inflate to exactly the bytes the read gave, and is handed out only when the bytes
+// came from that one stream.
+TEST_F(DescriptionArchiveTest, TheDeflateStreamKeptInflatesToTheBytesRead) {
+  const std::string data = Pattern(3000);
+  const std::string stream = StoredBlock(data, /*final_block=*/true);
+  struct Case {
+    const char* what;
+    uLong recordedSize;
+    uLong crc;
+    bool readable;
+    bool streamKept;
+  };
+  const Case cases[] = {
+      {"exact", 3000, Crc(data), true, true},
+      {"wrong CRC", 3000, Crc(data) ^ 1, false, false},
+      {"recorded low, read by streaming", 1000, Crc(data.substr(0, 1000)), true, false},
+      {"recorded high, read by streaming", 5000, Crc(data), true, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string path = PathOf("kept" + std::to_string(i) + ".psz");
+    ASSERT_TRUE(WriteRawEntry(path, "e.psd", stream, c.recordedSize, c.crc)) << c.what;
+    auto archive = DescriptionArchive::Open(path);
+    ASSERT_TRUE(archive) << c.what;
+    std::string bytes;
+    auto deflated = std::make_unique<DeflatedEntry>(nullptr, 0, 0);
+    EXPECT_EQ(archive->ReadEntry(u"e.psd", &bytes, &deflated), c.readable) << c.what;
+    EXPECT_EQ(deflated != nullptr, c.streamKept) << c.what;
+    if (deflated != nullptr) {
+      EXPECT_EQ(deflated->Bytes(), bytes) << c.what;
+    }
+  }
+
+  auto archive = OpenZip({{"big.psd", Pattern(100000)}, {"empty.psd", ""}});
+  ASSERT_TRUE(archive);
+  std::string bytes;
+  std::unique_ptr<DeflatedEntry> deflated;
+  ASSERT_TRUE(archive->ReadEntry(u"big.psd", &bytes, &deflated));
+  ASSERT_NE(deflated, nullptr);
+  EXPECT_EQ(deflated->Bytes(), Pattern(100000));
+  ASSERT_TRUE(archive->ReadEntry(u"empty.psd", &bytes, &deflated));
+  EXPECT_EQ(deflated, nullptr);
+  EXPECT_FALSE(archive->ReadEntry(u"missing.psd", &bytes, &deflated));
+  EXPECT_EQ(deflated, nullptr);
+}
+
+}  // namespace
+}  // namespace capsdb
