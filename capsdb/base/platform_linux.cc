@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,15 +387,22 @@ Measurement UserMeasurement() {
     key += '\0';
   }
   if (cached && key == cached_key) return *cached;
-  locale_t locale = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return Measurement::kUnknown;
-  const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
   Measurement result = Measurement::kUnknown;
-  if (value != nullptr) {
-    if (value[0] == 1) result = Measurement::kMetric;
-    if (value[0] == 2) result = Measurement::kInch;
+  {
+    // glibc shares loaded locale data between threads under locks of its own, which thread
+    // checkers cannot see; one build at a time makes the sharing visible, and each thread
+    // builds only when its variables change.
+    static std::mutex building;
+    std::lock_guard<std::mutex> lock(building);
+    locale_t locale = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return Measurement::kUnknown;
+    const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
+    if (value != nullptr) {
+      if (value[0] == 1) result = Measurement::kMetric;
+      if (value[0] == 2) result = Measurement::kInch;
+    }
+    freelocale(locale);
   }
-  freelocale(locale);
   cached_key = std::move(key);
   cached = result;
   return result;
