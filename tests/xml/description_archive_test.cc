@@ -284,14 +284,16 @@ TEST_F(DescriptionArchiveTest, TheRecordedSizeBoundsWhatAnEntryYields) {
     uLong crc;
     bool readable;
     std::string bytes;
+    // The bytes came from the one stream whole, so a document may keep the stream instead.
+    bool streamKept;
   };
   const std::vector<Case> cases = {
-      {"exact", 3000, Crc(data), true, data},
-      {"exact, wrong CRC", 3000, Crc(data) ^ 1, false, ""},
-      {"recorded low", 1000, Crc(data.substr(0, 1000)), true, data.substr(0, 1000)},
-      {"recorded low, CRC of the whole", 1000, Crc(data), false, ""},
-      {"recorded high", 5000, Crc(data), true, data},
-      {"recorded high, wrong CRC", 5000, Crc(data) ^ 1, false, ""},
+      {"exact", 3000, Crc(data), true, data, true},
+      {"exact, wrong CRC", 3000, Crc(data) ^ 1, false, "", false},
+      {"recorded low", 1000, Crc(data.substr(0, 1000)), true, data.substr(0, 1000), false},
+      {"recorded low, CRC of the whole", 1000, Crc(data), false, "", false},
+      {"recorded high", 5000, Crc(data), true, data, false},
+      {"recorded high, wrong CRC", 5000, Crc(data) ^ 1, false, "", false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -302,6 +304,13 @@ TEST_F(DescriptionArchiveTest, TheRecordedSizeBoundsWhatAnEntryYields) {
     std::string bytes = "stale";
     EXPECT_EQ(archive->ReadEntry(u"e.psd", &bytes), c.readable) << c.what;
     EXPECT_EQ(bytes, c.bytes) << c.what;
+    // The same read keeping the stream, which must inflate to exactly those bytes.
+    auto deflated = std::make_unique<DeflatedEntry>(nullptr, 0, 0);
+    EXPECT_EQ(archive->ReadEntry(u"e.psd", &bytes, &deflated), c.readable) << c.what;
+    EXPECT_EQ(deflated != nullptr, c.streamKept) << c.what;
+    if (deflated != nullptr) {
+      EXPECT_EQ(deflated->Bytes(), c.bytes) << c.what;
+    }
   }
 }
 
@@ -354,46 +363,9 @@ TEST_F(DescriptionArchiveTest, EntriesBeyondTheBudgetAreUnreadable) {
   EXPECT_EQ(bytes, std::string(100, 'd'));
 }
 
-}  // namespace
-}  // namespace capsdb
-
-namespace capsdb {
-namespace {
-
-// A document read from an entry may keep the entry's deflate stream instead of its bytes; the
-// stream must inflate to exactly the bytes the read gave, and is handed out only when the bytes
-// came from that one stream.
+// A document read from an entry may keep the entry's deflate stream instead of its bytes; a
+// large stream inflates to the bytes again, and an empty or missing entry hands out none.
 TEST_F(DescriptionArchiveTest, TheDeflateStreamKeptInflatesToTheBytesRead) {
-  const std::string data = Pattern(3000);
-  const std::string stream = StoredBlock(data, /*final_block=*/true);
-  struct Case {
-    const char* what;
-    uLong recordedSize;
-    uLong crc;
-    bool readable;
-    bool streamKept;
-  };
-  const Case cases[] = {
-      {"exact", 3000, Crc(data), true, true},
-      {"wrong CRC", 3000, Crc(data) ^ 1, false, false},
-      {"recorded low, read by streaming", 1000, Crc(data.substr(0, 1000)), true, false},
-      {"recorded high, read by streaming", 5000, Crc(data), true, false},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    const std::string path = PathOf("kept" + std::to_string(i) + ".psz");
-    ASSERT_TRUE(WriteRawEntry(path, "e.psd", stream, c.recordedSize, c.crc)) << c.what;
-    auto archive = DescriptionArchive::Open(path);
-    ASSERT_TRUE(archive) << c.what;
-    std::string bytes;
-    auto deflated = std::make_unique<DeflatedEntry>(nullptr, 0, 0);
-    EXPECT_EQ(archive->ReadEntry(u"e.psd", &bytes, &deflated), c.readable) << c.what;
-    EXPECT_EQ(deflated != nullptr, c.streamKept) << c.what;
-    if (deflated != nullptr) {
-      EXPECT_EQ(deflated->Bytes(), bytes) << c.what;
-    }
-  }
-
   auto archive = OpenZip({{"big.psd", Pattern(100000)}, {"empty.psd", ""}});
   ASSERT_TRUE(archive);
   std::string bytes;
