@@ -48,7 +48,12 @@ struct Model {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace capsdb;
-  static Model model;
+  // A condition keeps its texts in the model for the model's life, so one model would hold every
+  // text a long run ever tried: start from a fresh one now and then.
+  static std::unique_ptr<Model> fresh;
+  static size_t inputs = 0;
+  if (fresh == nullptr || ++inputs % 100000 == 0) fresh = std::make_unique<Model>();
+  Model& model = *fresh;
   const std::u16string text =
       fuzz::Utf16(std::string_view(reinterpret_cast<const char*>(data), size));
   if (std::unique_ptr<Condition> condition = Condition::Compile(text, &model.table)) {
