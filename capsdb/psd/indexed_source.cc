@@ -44,26 +44,21 @@ IndexedSource::IndexedSource(const XmlDocument& model, const XmlDocument* inner,
       }
     }
   }
-  modelIndex_.Build(modelItems_, &spilled_);
+  modelIndex_.Build(modelItems_);
   if (inner) {
     XmlElement innerRoot = inner->Root();
     if (innerRoot && innerRoot.IsNamed(u"innerpsd"))
       AppendChildren(innerRoot, u"item", &innerItems_);
   }
-  innerIndex_.Build(innerItems_, &spilled_);
+  innerIndex_.Build(innerItems_);
 }
 
-void IndexedSource::NameIndex::Build(const NodeSet& elements, std::deque<std::string>* spilled) {
+void IndexedSource::NameIndex::Build(const NodeSet& elements) {
   entries_.clear();
   entries_.reserve(elements.size());
-  std::string storage;
   for (const XmlElement& element : elements) {
-    std::optional<std::string_view> name = element.SelectableAttributeBytes(u"name", &storage);
+    const std::optional<std::string_view> name = element.SelectableAttributeBytes(u"name");
     if (!name) continue;
-    if (name->data() == storage.data()) {
-      name = spilled->emplace_back(std::move(storage));
-      storage = std::string();
-    }
     entries_.emplace_back(*name, element);
   }
   // A few entries are scanned in document order; many are sorted once for binary search.
@@ -167,7 +162,7 @@ IndexedSource::NodeSet IndexedSource::ChildrenNamed(const NodeSet& set, std::u16
   for (const XmlElement& parent : set) {
     ChildIndex& index = ChildrenOf(parent, element);
     if (!index.named) {
-      index.byName.Build(index.ordered, &spilled_);
+      index.byName.Build(index.ordered);
       index.named = true;
     }
     if (known) index.byName.AppendNamed(lookupKey_, &children);

@@ -8,7 +8,6 @@
 #ifndef CAPSDB_PSD_INDEXED_SOURCE_H_
 #define CAPSDB_PSD_INDEXED_SOURCE_H_
 
-#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,11 +57,11 @@ class IndexedSource {
 
  private:
   // Elements by the value of their name attribute as [@name='V'] sees it. Values are UTF-8
-  // views into the documents (or into spilled_), so building allocates one table, not a string
-  // per element; elements of one name come out in document order.
+  // views into the documents, so building allocates one table, not a string per element;
+  // elements of one name come out in document order.
   class NameIndex {
    public:
-    void Build(const NodeSet& elements, std::deque<std::string>* spilled);
+    void Build(const NodeSet& elements);
     // Appends the elements named utf8Name.
     void AppendNamed(std::string_view utf8Name, NodeSet* out) const;
 
@@ -107,7 +106,6 @@ class IndexedSource {
   mutable std::u16string nthElement_;
   mutable size_t nthK_ = 0;
   mutable XmlElement nthChild_;
-  mutable std::deque<std::string> spilled_;
   mutable std::string lookupKey_;
   size_t budget_ = 0;
   mutable size_t selected_ = 0;

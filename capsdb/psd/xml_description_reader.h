@@ -70,14 +70,12 @@ inline int32_t DecimalFromBytes(std::string_view text) {
 }
 
 inline bool Flag(const XmlElement& record, const char16_t* name) {
-  std::string storage;
-  const std::optional<std::string_view> bytes = record.AttributeBytes(name, &storage);
+  const std::optional<std::string_view> bytes = record.AttributeBytes(name);
   return bytes && *bytes == "yes";
 }
 
 inline int32_t Integer(const XmlElement& record, const char16_t* name, int32_t absent = 0) {
-  std::string storage;
-  const std::optional<std::string_view> bytes = record.AttributeBytes(name, &storage);
+  const std::optional<std::string_view> bytes = record.AttributeBytes(name);
   return bytes ? DecimalFromBytes(*bytes) : absent;
 }
 

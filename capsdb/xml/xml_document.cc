@@ -566,8 +566,7 @@ bool XmlElement::AttributeInto(std::u16string_view name, std::u16string* value) 
   return true;
 }
 
-std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view name,
-                                                           std::string* /*storage*/) const {
+std::optional<std::string_view> XmlElement::AttributeBytes(std::u16string_view name) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/false);
   if (attribute == nullptr) return std::nullopt;
   return tree_->Value(attribute);
@@ -582,7 +581,7 @@ OptionalText XmlElement::SelectableAttribute(std::u16string_view name) const {
 }
 
 std::optional<std::string_view> XmlElement::SelectableAttributeBytes(
-    std::u16string_view name, std::string* /*storage*/) const {
+    std::u16string_view name) const {
   const CompactTree::Attribute* attribute = Find(name, /*outsideNamespacesOnly=*/true);
   if (attribute == nullptr) return std::nullopt;
   return tree_->Value(attribute);

@@ -51,20 +51,16 @@ class XmlElement {
   OptionalText Attribute(std::u16string_view name) const;
   // The same value into *value, reusing its room; false, with *value emptied, when absent.
   bool AttributeInto(std::u16string_view name, std::u16string* value) const;
-  // The same value as UTF-8 bytes: a view into the tree, valid while the document lives (or
-  // into *storage, for a value not held as one text node, never the case once loaded).
-  std::optional<std::string_view> AttributeBytes(std::u16string_view name,
-                                                 std::string* storage) const;
+  // The same value as UTF-8 bytes: a view into the tree, valid while the document lives.
+  std::optional<std::string_view> AttributeBytes(std::u16string_view name) const;
   // The value V for which the XPath predicate [@name='V'] selects this element; absent when no
   // value does. libxml2 compares only attributes outside any namespace. (Its pre-screen by a
-  // hash of the leading literal text is mirrored too; since loading substitutes entity
-  // references in attribute values, that text is the whole value.)
+  // hash of the leading literal text always passes here: loading substitutes entity references
+  // in attribute values, so that text is the whole value.)
   OptionalText SelectableAttribute(std::u16string_view name) const;
   // The same value as UTF-8 bytes, without a copy: a view into the tree, valid while the
-  // document lives. Only a value not held as one text node (never the case once loaded) is
-  // copied into *storage, which the view then points into.
-  std::optional<std::string_view> SelectableAttributeBytes(std::u16string_view name,
-                                                           std::string* storage) const;
+  // document lives.
+  std::optional<std::string_view> SelectableAttributeBytes(std::u16string_view name) const;
   // The first child, or next sibling, that is an element; a null view when there is none.
   XmlElement FirstChildElement() const {
     return element_ == nullptr ? XmlElement() : XmlElement(tree_, tree_->FirstChild(element_));

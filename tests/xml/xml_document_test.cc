@@ -424,9 +424,7 @@ TEST(XmlElementView, SelectableAttributeAgreesWithXPathPredicates) {
       EXPECT_EQ(selectable.Value(), read.Value()) << c.label;
     }
     // The UTF-8 form the indexed reader compares names in.
-    std::string storage;
-    const std::optional<std::string_view> bytes =
-        element.SelectableAttributeBytes(u"name", &storage);
+    const std::optional<std::string_view> bytes = element.SelectableAttributeBytes(u"name");
     EXPECT_EQ(bytes.has_value(), selectable.IsPresent()) << c.label;
     if (bytes && selectable.IsPresent()) {
       EXPECT_EQ(std::string(*bytes), platform::Utf8FromUtf16(selectable.Value())) << c.label;
@@ -456,8 +454,7 @@ TEST(XmlElementView, AttributeIntoAndBytesReadWhatAttributeReads) {
     const OptionalText read = element.Attribute(u"v");
     EXPECT_EQ(element.AttributeInto(u"v", &into), read.IsPresent()) << written;
     EXPECT_EQ(into, read.Value()) << written;
-    std::string storage;
-    const std::optional<std::string_view> bytes = element.AttributeBytes(u"v", &storage);
+    const std::optional<std::string_view> bytes = element.AttributeBytes(u"v");
     EXPECT_EQ(bytes.has_value(), read.IsPresent()) << written;
     if (bytes) {
       EXPECT_EQ(std::string(*bytes), platform::Utf8FromUtf16(read.Value())) << written;
@@ -465,8 +462,7 @@ TEST(XmlElementView, AttributeIntoAndBytesReadWhatAttributeReads) {
   }
   EXPECT_FALSE(XmlElement().AttributeInto(u"v", &into));
   EXPECT_TRUE(into.empty());
-  std::string storage;
-  EXPECT_FALSE(XmlElement().AttributeBytes(u"v", &storage).has_value());
+  EXPECT_FALSE(XmlElement().AttributeBytes(u"v").has_value());
 }
 
 // The one-walk child selection the indexed reader uses must pick exactly the children that
