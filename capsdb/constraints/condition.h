@@ -22,8 +22,8 @@ class ValueSource;
 class Condition {
  public:
   Condition(std::u16string reference, std::u16string op, std::u16string value, ItemValues* model);
-  // The same from texts that lie elsewhere, as the readers have them: a longer text the model
-  // keeps (ItemValues::KeepText) is shared rather than copied.
+  // The same from texts that lie elsewhere, as the readers have them: texts the model keeps
+  // (ItemValues::KeepText) are shared rather than copied.
   struct FromViews {};
   Condition(FromViews, std::u16string_view reference, std::u16string_view op,
             std::u16string_view value, ItemValues* model);

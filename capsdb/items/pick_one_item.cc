@@ -188,18 +188,20 @@ void PickOneItem::PrefetchForPass(int step) const {
   }
   if (step == 1) __builtin_prefetch(currentOption_);
   if (evaluatedStale_) return;
-  switch (step) {
-    case 1:
-      PrefetchArray(evaluated_.data(), evaluated_.size());
-      break;
-    case 2:
-      for (const EvaluatedOption& entry : evaluated_) {
-        PrefetchConstraints(entry.own, entry.ownCount);
-      }
-      break;
-    default:
-      for (const EvaluatedOption& entry : evaluated_) PrefetchConditions(entry.own, entry.ownCount);
-      break;
+  // Only the first few options, as for a list of constraints: the rest would be asked for long
+  // before their turn.
+  const size_t count = std::min(evaluated_.size(), kPrefetchedConstraints);
+  if (step == 1) {
+    PrefetchArray(evaluated_.data(), count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const EvaluatedOption& entry = evaluated_[i];
+    if (step == 2) {
+      PrefetchConstraints(entry.own, entry.ownCount);
+    } else {
+      PrefetchConditions(entry.own, entry.ownCount);
+    }
   }
 }
 
