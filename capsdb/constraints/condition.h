@@ -74,8 +74,7 @@ class Condition {
   bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
   void storeMatch(const std::u16string& name, const std::u16string& value);
   // Points the three texts at shared copies: the model's, the constants', or cold()'s.
-  void PlaceTexts(std::u16string_view reference, std::u16string_view op,
-                  std::u16string_view value);
+  void PlaceTexts(std::u16string_view reference, std::u16string_view op, std::u16string_view value);
   // The flags the operator and reference give, set once at construction.
   void Classify();
 

@@ -63,9 +63,9 @@ TEST(ResolutionPass, OnePassInAscendingPriority) {
 std::string ResolvedStates(ItemTable& table) {
   std::string out;
   for (const auto& item : table.items()) {
-    out += Utf8(item->Name()) + "=" + Utf8(item->CurrentValue()) + " hidden=" +
-           std::to_string(item->IsHidden()) + " constrained=" +
-           std::to_string(item->isConstrained());
+    out += Utf8(item->Name()) + "=" + Utf8(item->CurrentValue()) +
+           " hidden=" + std::to_string(item->IsHidden()) +
+           " constrained=" + std::to_string(item->isConstrained());
     for (const ConstraintReason& reason : ActiveReasons(item->constraints())) {
       for (const ConditionReason& condition : reason.conditions) {
         out += " [" + Utf8(condition.name) + Utf8(condition.op) + Utf8(condition.value) + "]";
