@@ -15,21 +15,7 @@
 namespace capsdb {
 namespace {
 
-// The views' records of every element, in document order.
-std::vector<ElementRecord> ViewRecords(const XmlDocument& document) {
-  std::vector<ElementRecord> records;
-  std::vector<XmlElement> pending{document.Root()};
-  while (!pending.empty()) {
-    const XmlElement element = pending.back();
-    pending.pop_back();
-    if (!element) continue;
-    records.push_back(element.ToRecord());
-    pending.push_back(element.NextSiblingElement());
-    pending.push_back(element.FirstChildElement());
-  }
-  return records;
-}
-
+// Every element the views reach, in document order.
 std::vector<XmlElement> ViewElements(const XmlDocument& document) {
   std::vector<XmlElement> elements;
   std::vector<XmlElement> pending{document.Root()};
@@ -42,6 +28,13 @@ std::vector<XmlElement> ViewElements(const XmlDocument& document) {
     pending.push_back(element.FirstChildElement());
   }
   return elements;
+}
+
+// The views' records of every element, in document order.
+std::vector<ElementRecord> ViewRecords(const XmlDocument& document) {
+  std::vector<ElementRecord> records;
+  for (const XmlElement& element : ViewElements(document)) records.push_back(element.ToRecord());
+  return records;
 }
 
 std::string Utf16Le(std::u16string_view text) {
