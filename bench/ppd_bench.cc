@@ -261,20 +261,24 @@ void BM_PpdHeapKept(benchmark::State& state) {
   const std::u16string model = Wide(ppd.model().model_id);
   LibraryPointedAtArchive pointed;
   CDB_ReleaseObject(CDB_CreateObject(model.c_str(), nullptr, nullptr, u"bench", 0, 0, nullptr));
+  // The heap in use after open() beyond what was in use before it; close() then frees it.
+  const auto heapKept = [](auto open, auto close) {
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    auto opened = open();
+    const double kept = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    if (!opened) return -1.0;
+    close(opened);
+    return kept;
+  };
   double cups = 0, capsdb = 0;
   for (auto _ : state) {
-    malloc_trim(0);
-    size_t before = mallinfo2().uordblks;
-    ppd_file_t* file = ppdOpenFile(ppd.path().c_str());
-    if (!file) return state.SkipWithError("CUPS cannot read the PPD");
-    cups = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
-    ppdClose(file);
-    malloc_trim(0);
-    before = mallinfo2().uordblks;
-    CDB_HANDLE handle = CDB_CreateObject(model.c_str(), nullptr, nullptr, u"bench", 0, 0, nullptr);
-    if (!handle) return state.SkipWithError("the object was not created");
-    capsdb = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
-    CDB_ReleaseObject(handle);
+    cups = heapKept([&] { return ppdOpenFile(ppd.path().c_str()); }, ppdClose);
+    if (cups < 0) return state.SkipWithError("CUPS cannot read the PPD");
+    capsdb = heapKept(
+        [&] { return CDB_CreateObject(model.c_str(), nullptr, nullptr, u"bench", 0, 0, nullptr); },
+        CDB_ReleaseObject);
+    if (capsdb < 0) return state.SkipWithError("the object was not created");
   }
   state.counters["cups_heap"] = cups;
   state.counters["capsdb_heap"] = capsdb;
