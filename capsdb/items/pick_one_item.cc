@@ -18,8 +18,8 @@ PickOneItem::PickOneItem(ItemDefinition definition,
   currentOption_ = FindOption(defaultValue_);
 }
 
-void PickOneItem::OptionDeleter::operator()(PickOneOption* option) const {
-  if (inBlock) {
+void PickOneItem::Destroy(PickOneOption* option) {
+  if (option->inBlock_) {
     option->~PickOneOption();
   } else {
     delete option;
@@ -28,7 +28,7 @@ void PickOneItem::OptionDeleter::operator()(PickOneOption* option) const {
 
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
-  return AddOwned(OwnedOption(option.release(), OptionDeleter{false}));
+  return AddOwned(OwnedOption(option.release()));
 }
 
 PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
@@ -66,13 +66,21 @@ void PickOneItem::AddOptionBlock(size_t slots) {
   freeSlots_ = slots;
 }
 
-PickOneOption* PickOneItem::EmplaceOption(std::u16string name, bool combination) {
+PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combination,
+                                          ItemValues* texts) {
   if (freeSlots_ == 0) AddOptionBlock(std::max<size_t>(8, options_.size()));
-  PickOneOption* option = combination ? new (freeSlot_) CombinationOption(std::move(name))
-                                      : new (freeSlot_) PickOneOption(std::move(name));
+  PickOneOption* option = nullptr;
+  if (const std::u16string* kept = texts != nullptr ? texts->KeepText(name) : nullptr) {
+    option =
+        combination ? new (freeSlot_) CombinationOption(kept) : new (freeSlot_) PickOneOption(kept);
+  } else {
+    option = combination ? new (freeSlot_) CombinationOption(std::u16string(name))
+                         : new (freeSlot_) PickOneOption(std::u16string(name));
+  }
+  option->inBlock_ = true;
   ++freeSlot_;
   --freeSlots_;
-  return AddOwned(OwnedOption(option, OptionDeleter{true}));
+  return AddOwned(OwnedOption(option));
 }
 
 std::vector<PickOneOption*> PickOneItem::Options() const {
@@ -299,7 +307,7 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
       // count that lies costs no more than the options the record really holds.
       item->AddOptionBlock(std::min<size_t>(count - i, std::max<size_t>(kFirstOptionBlock, i)));
     }
-    PickOneOption* option = item->EmplaceOption(std::move(name), combination);
+    PickOneOption* option = item->EmplaceOption(name, combination, model);
     if (!option->ReadRecordBody(stream, model)) return nullptr;
   }
   if (!item->options_.empty() && item->name_.find(u"_mediatype") != std::u16string::npos) {

@@ -63,8 +63,9 @@ class PickOneItem : public CapsItem {
   // SelectDefaultOption selects as the constructor above does once they are all there.
   static std::unique_ptr<PickOneItem> WithRoomFor(ItemDefinition definition, size_t optionCount);
   // A new option after the others, kept in a block the item owns (a further block is made when
-  // the room is used up). The name is final: the item looks options up by it.
-  PickOneOption* EmplaceOption(std::u16string name, bool combination);
+  // the room is used up). The name is final: the item looks options up by it. It is kept by
+  // |texts| when that model keeps texts, else by the option.
+  PickOneOption* EmplaceOption(std::u16string_view name, bool combination, ItemValues* texts);
   void SelectDefaultOption() { currentOption_ = FindOption(defaultValue_); }
 
  private:
@@ -98,9 +99,9 @@ class PickOneItem : public CapsItem {
   // allocation per option and keeps a pass over them in few cache lines; options handed in
   // through AddOption were allocated on their own. Either way the item destroys them.
   struct OptionDeleter {
-    bool inBlock = false;
-    void operator()(PickOneOption* option) const;
+    void operator()(PickOneOption* option) const { Destroy(option); }
   };
+  static void Destroy(PickOneOption* option);
   using OwnedOption = std::unique_ptr<PickOneOption, OptionDeleter>;
   // Room for an option of either kind.
   struct alignas(CombinationOption) OptionSlot {

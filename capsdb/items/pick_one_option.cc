@@ -5,8 +5,12 @@
 
 namespace capsdb {
 
-PickOneOption::PickOneOption(std::u16string name) : name_(std::move(name)) {}
-PickOneOption::~PickOneOption() = default;
+PickOneOption::PickOneOption(std::u16string name)
+    : name_(new std::u16string(std::move(name))), ownsName_(true) {}
+PickOneOption::PickOneOption(const std::u16string* keptName) : name_(keptName) {}
+PickOneOption::~PickOneOption() {
+  if (ownsName_) delete name_;
+}
 
 PickOneOption::Extras& PickOneOption::extras() {
   if (!extras_) extras_ = std::make_unique<Extras>();
@@ -36,11 +40,11 @@ std::u16string PickOneOption::DataValue(int32_t id) const {
   return {};
 }
 
-std::u16string PickOneOption::BaseName() const { return name_; }
+std::u16string PickOneOption::BaseName() const { return *name_; }
 
 OptionDescription PickOneOption::Describe() const {
   OptionDescription description;
-  description.name = name_;
+  description.name = *name_;
   description.displayName = displayName();
   description.reasons = ActiveReasons(constraints_);
   description.disabled = !description.reasons.empty();
@@ -50,7 +54,7 @@ OptionDescription PickOneOption::Describe() const {
 
 OptionStaticInfo PickOneOption::StaticInfo() const {
   OptionStaticInfo info;
-  info.name = name_;
+  info.name = *name_;
   info.displayName = displayName();
   for (const capsdb::DataValue& value : dataValues_) info.values.push_back(value.value);
   return info;
@@ -58,7 +62,7 @@ OptionStaticInfo PickOneOption::StaticInfo() const {
 
 void PickOneOption::Serialize(SerialStream& stream) const {
   stream.WriteText(IsCombination() ? u"ariaspoe" : u"poe");
-  stream.WriteText(name_);
+  stream.WriteText(*name_);
   WriteConstraints(stream, constraints_);
   stream.WriteU32(static_cast<uint32_t>(dataValues_.size()));
   for (const capsdb::DataValue& value : dataValues_) {

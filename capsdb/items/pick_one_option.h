@@ -21,6 +21,9 @@ class SerialStream;
 class PickOneOption {
  public:
   explicit PickOneOption(std::u16string name);
+  // An option named by a text the model keeps (ItemValues::KeepText), which outlives it: the
+  // many options of a model that share a name then share one copy of it.
+  explicit PickOneOption(const std::u16string* keptName);
   virtual ~PickOneOption();
   PickOneOption(const PickOneOption&) = delete;
   PickOneOption& operator=(const PickOneOption&) = delete;
@@ -43,7 +46,7 @@ class PickOneOption {
   static bool ReadRecordHead(SerialStream& stream, bool* combination, std::u16string* name);
   bool ReadRecordBody(SerialStream& stream, ItemValues* model);
 
-  const std::u16string& name() const { return name_; }
+  const std::u16string& name() const { return *name_; }
   const std::u16string& displayName() const { return extrasOrNone().displayName; }
   void setDisplayName(std::u16string text) { extras().displayName = std::move(text); }
   // Changing the constraints through this accessor tells the owning item to look again at
@@ -81,10 +84,9 @@ class PickOneOption {
 
   // Set by the item that takes the option.
   PickOneItem* owner_ = nullptr;
-  bool firstOfName_ = false;  // no earlier option of the owning item has this name
+  const std::u16string* name_;  // kept by the model, or this option's own (ownsName_)
 
  protected:
-  std::u16string name_;
   ConstraintList constraints_;
   DataValueList dataValues_;
 
@@ -102,6 +104,10 @@ class PickOneOption {
   const Extras& extrasOrNone() const;
 
   std::unique_ptr<Extras> extras_;
+  bool ownsName_ = false;
+  // Set by the item that takes the option.
+  bool firstOfName_ = false;  // no earlier option of the owning item has this name
+  bool inBlock_ = false;      // lives in a block of the item's rather than on its own
 };
 
 // A "+name" option that stands on a base option (for media types, "plain").

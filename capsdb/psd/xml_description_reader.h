@@ -233,7 +233,7 @@ class XmlDescriptionReader {
       const bool combination = !name.empty() && name.front() == u'+';
       ConstraintList constraints =
           combination ? ReadConstraints(path, itemName, name) : ReadConstraints(path, u"", u"");
-      PickOneOption* option = item->EmplaceOption(std::move(name), combination);
+      PickOneOption* option = item->EmplaceOption(name, combination, table_);
       option->constraints() = std::move(constraints);
       ReadDataValues(path, &option->dataValues());
       for (const auto& attribute : source_.Records(source_.Children(path, u"optionattribute"))) {
@@ -438,10 +438,10 @@ class XmlDescriptionReader {
       auto item = PickOneItem::WithRoomFor(
           description::SynthesizedDefinition(name, u"0", 600, std::move(constraints)),
           records.size() + 1);
-      item->EmplaceOption(u"0", false);
+      item->EmplaceOption(u"0", false, table_);
       int32_t position = 0;
       for (const AttributeRecord& record : records) {
-        item->EmplaceOption(*record.value, false)
+        item->EmplaceOption(*record.value, false, table_)
             ->dataValues()
             .push_back(capsdb::DataValue{0, ToDecimal(position++)});
       }

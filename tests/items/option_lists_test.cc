@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capsdb/items/item_table.h"
 #include "capsdb/items/pick_one_item.h"
 #include "support/item_fixtures.h"
 
@@ -37,11 +38,19 @@ TEST(PickOneOptions, ManyOptionsFindTheFirstOfEachNameAsTheIndexGrows) {
     }
     ASSERT_EQ(item.FindOption(u"missing"), nullptr) << i << " options";
   }
-  // Options placed in the item's own blocks are indexed the same way.
+  // Options placed in the item's own blocks are indexed the same way, whether a model keeps
+  // their names or they keep their own.
+  ItemTable texts;
   PickOneItem placed(testing::Definition(u"placed", u"feature", Name(0), 1), {});
   std::vector<PickOneOption*> emplaced;
-  for (int i = 0; i < 60; ++i) emplaced.push_back(placed.EmplaceOption(Name(i), false));
-  for (int k = 0; k < 60; ++k) EXPECT_EQ(placed.FindOption(Name(k)), emplaced[FirstOfName(k)]);
+  for (int i = 0; i < 60; ++i) {
+    emplaced.push_back(placed.EmplaceOption(Name(i), i % 3 == 0, i % 4 < 2 ? &texts : nullptr));
+  }
+  for (int k = 0; k < 60; ++k) {
+    EXPECT_EQ(placed.FindOption(Name(k)), emplaced[FirstOfName(k)]);
+    EXPECT_EQ(emplaced[k]->name(), Name(k));
+    EXPECT_EQ(emplaced[k]->IsCombination(), k % 3 == 0);
+  }
 }
 
 TEST(DataValueList, ReadsLikeTheListItWasGiven) {
