@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,58 +46,81 @@ class DataValueList {
   DataValueList() = default;
   DataValueList(std::initializer_list<DataValue> values) { assign(values.begin(), values.end()); }
   DataValueList(const DataValueList& other) { assign(other.begin(), other.end()); }
-  DataValueList(DataValueList&&) noexcept = default;
+  DataValueList(DataValueList&& other) noexcept
+      : one_(std::move(other.one_)), where_(std::exchange(other.where_, nullptr)) {}
   DataValueList& operator=(const DataValueList& other) {
     if (this != &other) assign(other.begin(), other.end());
     return *this;
   }
-  DataValueList& operator=(DataValueList&&) noexcept = default;
+  DataValueList& operator=(DataValueList&& other) noexcept {
+    if (this != &other) {
+      Release();
+      one_ = std::move(other.one_);
+      where_ = std::exchange(other.where_, nullptr);
+    }
+    return *this;
+  }
   DataValueList& operator=(std::initializer_list<DataValue> values) {
     assign(values.begin(), values.end());
     return *this;
   }
   DataValueList& operator=(std::vector<DataValue> values) {
     clear();
+    if (values.empty()) return *this;
+    Release();
     if (values.size() == 1) {
       one_ = std::move(values.front());
-      hasOne_ = true;
-    } else if (!values.empty()) {
-      many_ = std::make_unique<std::vector<DataValue>>(std::move(values));
+      where_ = InPlace();
+    } else {
+      where_ = new std::vector<DataValue>(std::move(values));
     }
     return *this;
   }
+  ~DataValueList() { Release(); }
 
-  size_t size() const { return hasOne_ ? 1 : many_ ? many_->size() : 0; }
+  size_t size() const { return where_ == InPlace() ? 1 : where_ ? where_->size() : 0; }
   bool empty() const { return size() == 0; }
-  const DataValue* begin() const { return hasOne_ ? &one_ : many_ ? many_->data() : nullptr; }
+  const DataValue* begin() const {
+    return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr;
+  }
   const DataValue* end() const { return begin() + size(); }
-  DataValue* begin() { return hasOne_ ? &one_ : many_ ? many_->data() : nullptr; }
+  DataValue* begin() { return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr; }
   DataValue* end() { return begin() + size(); }
   const DataValue& operator[](size_t i) const { return begin()[i]; }
   DataValue& operator[](size_t i) { return begin()[i]; }
   const DataValue& front() const { return *begin(); }
 
+  // Keeps a vector already made, for the values to come.
   void clear() {
-    hasOne_ = false;
     one_ = DataValue();
-    if (many_) many_->clear();
+    if (where_ == InPlace()) {
+      where_ = nullptr;
+    } else if (where_) {
+      where_->clear();
+    }
   }
   void reserve(size_t count) {
     if (count > 1) Many().reserve(count);
   }
   void push_back(DataValue value) {
-    if (!hasOne_ && (!many_ || (many_->empty() && many_->capacity() < 2))) {
+    if (where_ == nullptr) {
       one_ = std::move(value);
-      hasOne_ = true;
+      where_ = InPlace();
       return;
     }
-    if (hasOne_) {
-      Many().reserve(2);
-      many_->push_back(std::move(one_));
+    if (where_ == InPlace()) {
+      auto many = std::make_unique<std::vector<DataValue>>();
+      many->reserve(2);
+      many->push_back(std::move(one_));
       one_ = DataValue();
-      hasOne_ = false;
+      where_ = many.release();
+    } else if (where_->empty() && where_->capacity() < 2) {
+      Release();
+      one_ = std::move(value);
+      where_ = InPlace();
+      return;
     }
-    many_->push_back(std::move(value));
+    where_->push_back(std::move(value));
   }
 
   bool operator==(const DataValueList& o) const {
@@ -114,14 +138,28 @@ class DataValueList {
     reserve(static_cast<size_t>(last - first));
     for (; first != last; ++first) push_back(*first);
   }
+  // The address that says the one value is in one_; never a list of its own.
+  static std::vector<DataValue>* InPlace() { return &inPlace_; }
   std::vector<DataValue>& Many() {
-    if (!many_) many_ = std::make_unique<std::vector<DataValue>>();
-    return *many_;
+    if (where_ == InPlace()) {
+      auto many = std::make_unique<std::vector<DataValue>>();
+      many->push_back(std::move(one_));
+      one_ = DataValue();
+      where_ = many.release();
+    } else if (where_ == nullptr) {
+      where_ = new std::vector<DataValue>();
+    }
+    return *where_;
+  }
+  void Release() {
+    if (where_ != InPlace()) delete where_;
+    where_ = nullptr;
   }
 
+  inline static std::vector<DataValue> inPlace_;
   DataValue one_;
-  bool hasOne_ = false;
-  std::unique_ptr<std::vector<DataValue>> many_;
+  // Null: no values; InPlace(): the one in one_; else the list this object owns.
+  std::vector<DataValue>* where_ = nullptr;
 };
 
 // One piece of private data to write for an item's current value.

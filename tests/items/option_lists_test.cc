@@ -70,7 +70,18 @@ TEST(DataValueList, ReadsLikeTheListItWasGiven) {
     DataValueList copyAssigned = {{9, u"replaced"}, {9, u"twice"}};
     copyAssigned = *source;
     source.reset();
-    for (const DataValueList* values : {&assigned, &pushed, &reserved, &copied, &copyAssigned}) {
+    // Moves take the values whatever their count, and leave the source empty.
+    DataValueList movedFrom(copied);
+    DataValueList moved(std::move(movedFrom));
+    EXPECT_TRUE(movedFrom.empty());
+    DataValueList moveAssigned = {{7, u"a"}, {7, u"b"}, {7, u"c"}};
+    DataValueList secondSource(copied);
+    moveAssigned = std::move(secondSource);
+    // A list that held many values takes a shorter one.
+    DataValueList reassigned = {{8, u"a"}, {8, u"b"}};
+    reassigned = std::vector<DataValue>(list);
+    for (const DataValueList* values : {&assigned, &pushed, &reserved, &copied, &copyAssigned,
+                                        &moved, &moveAssigned, &reassigned}) {
       EXPECT_EQ(std::vector<DataValue>(values->begin(), values->end()), list);
       EXPECT_EQ(values->size(), list.size());
       EXPECT_EQ(values->empty(), list.empty());
