@@ -19,7 +19,7 @@ bool AttributeItem::SetCurrentValue(const std::u16string& value, int32_t) {
   return true;
 }
 
-std::u16string AttributeItem::TypeName() const { return category_; }
+std::u16string AttributeItem::TypeName() const { return Category(); }
 
 std::u16string AttributeItem::DataValue(int32_t) { return currentValue_; }
 

@@ -15,27 +15,51 @@ CapsItem::CapsItem(ItemDefinition definition)
       ownHidden_(definition.hidden),
       name_(std::move(definition.name)),
       defaultExpression_(std::move(definition.defaultExpression)),
-      dataInfo_(std::move(definition.dataInfo)),
-      category_(std::move(definition.category)) {
+      dataInfo_(std::move(definition.dataInfo)) {
   defaultValue_ = FirstValue(nullptr, defaultExpression_);
   currentValue_ = defaultValue_;
-  if (category_ == u"plugin") {
-    category_ = u"option";
+  if (definition.category == u"plugin") {
+    category_ = CategoryKind::kOption;
     source_ = SourceKind::kPlugin;
-  } else if (category_ == u"option") {
-    source_ = SourceKind::kDevice;
   } else {
-    source_ = SourceKind::kNoOption;
+    setCategory(std::move(definition.category));
+    source_ = category_ == CategoryKind::kOption ? SourceKind::kDevice : SourceKind::kNoOption;
   }
 }
 
 CapsItem::~CapsItem() = default;
 
+CapsItem::RareTexts& CapsItem::rare() {
+  if (!rare_) rare_ = std::make_unique<RareTexts>();
+  return *rare_;
+}
+
+void CapsItem::setCategory(std::u16string text) {
+  if (text == u"feature") {
+    category_ = CategoryKind::kFeature;
+  } else if (text == u"option") {
+    category_ = CategoryKind::kOption;
+  } else if (text == u"attribute") {
+    category_ = CategoryKind::kAttribute;
+  } else {
+    category_ = CategoryKind::kOther;
+    if (!text.empty() || rare_) rare().category = std::move(text);
+  }
+}
+
 CapsItem* CapsItem::Underlying() { return this; }
 CapsItem* CapsItem::Wrapped() { return this; }
 const std::u16string& CapsItem::Name() const { return name_; }
-const std::u16string& CapsItem::Category() const { return category_; }
-const std::u16string& CapsItem::ReservedText() const { return reservedText_; }
+const std::u16string& CapsItem::Category() const {
+  static const std::u16string kTexts[] = {u"feature", u"option", u"attribute", u""};
+  if (category_ == CategoryKind::kOther && rare_) return rare_->category;
+  return kTexts[static_cast<size_t>(category_)];
+}
+
+const std::u16string& CapsItem::ReservedText() const {
+  static const std::u16string kNone;
+  return rare_ ? rare_->reservedText : kNone;
+}
 int32_t CapsItem::ReservedNumber() const { return reservedNumber_; }
 int32_t CapsItem::Priority() const { return priority_; }
 std::u16string CapsItem::CurrentValue() { return currentValue_; }
@@ -54,7 +78,7 @@ std::vector<DataItem> CapsItem::DataItems() {
 ItemDescription CapsItem::DescribeBase() {
   ItemDescription description;
   description.name = name_;
-  description.reservedText = reservedText_;
+  description.reservedText = ReservedText();
   description.currentValue = currentValue_;
   description.defaultValue = defaultValue_;
   description.constrained = constrained_ ? 1 : 0;
@@ -179,7 +203,7 @@ void CapsItem::WriteBaseRecord(SerialStream& stream) const {
   stream.WriteText(currentValue_);
   stream.WriteByte(constrained_);
   stream.WriteText(defaultExpression_);
-  stream.WriteText(reservedText_);
+  stream.WriteText(ReservedText());
   stream.WriteByte(hidden_);
   stream.WriteByte(ownHidden_);
   stream.WriteText(Source());
@@ -191,7 +215,7 @@ void CapsItem::WriteBaseRecord(SerialStream& stream) const {
     stream.WriteU32(static_cast<uint32_t>(entry.size));
   }
   WriteConstraints(stream, constraints_);
-  stream.WriteText(category_);
+  stream.WriteText(Category());
   stream.WriteU32(static_cast<uint32_t>(reservedNumber_));
 }
 
@@ -199,20 +223,22 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   constexpr size_t kMinimumDataInfo = 4 + 4 + 6 + 4;
   uint32_t priority = 0;
   uint8_t constrained = 0, hidden = 0, ownHidden = 0;
+  SerialStream::TextView reservedText, source;
   if (!stream.ReadU32(&priority) || !stream.ReadText(&name_) || !stream.ReadText(&currentValue_) ||
       !stream.ReadByte(&constrained) || !stream.ReadText(&defaultExpression_) ||
-      !stream.ReadText(&reservedText_) || !stream.ReadByte(&hidden) ||
-      !stream.ReadByte(&ownHidden) || !stream.ReadText(&otherSource_)) {
+      !stream.ReadTextView(&reservedText) || !stream.ReadByte(&hidden) ||
+      !stream.ReadByte(&ownHidden) || !stream.ReadTextView(&source)) {
     return false;
   }
+  if (!reservedText.empty()) reservedText.CopyTo(&rare().reservedText);
   source_ = SourceKind::kOther;
   for (SourceKind kind : {SourceKind::kNoOption, SourceKind::kDevice, SourceKind::kPlugin}) {
-    if (otherSource_ == SourceText(kind)) {
+    if (source.Equals(SourceText(kind))) {
       source_ = kind;
-      otherSource_.clear();
       break;
     }
   }
+  if (source_ == SourceKind::kOther && !source.empty()) source.CopyTo(&rare().source);
   priority_ = static_cast<int32_t>(priority);
   constrained_ = constrained != 0;
   hidden_ = hidden != 0;
@@ -231,10 +257,12 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
                                  std::move(type), static_cast<int32_t>(size)});
   }
   uint32_t reservedNumber = 0;
-  if (!ReadConstraints(stream, model, &constraints_) || !stream.ReadText(&category_) ||
+  std::u16string category;
+  if (!ReadConstraints(stream, model, &constraints_) || !stream.ReadText(&category) ||
       !stream.ReadU32(&reservedNumber)) {
     return false;
   }
+  setCategory(std::move(category));
   reservedNumber_ = static_cast<int32_t>(reservedNumber);
   defaultValue_ = FirstValue(nullptr, defaultExpression_);
   return true;
@@ -255,7 +283,8 @@ const char16_t* CapsItem::SourceText(SourceKind kind) {
 }
 
 std::u16string CapsItem::Source() const {
-  return source_ == SourceKind::kOther ? otherSource_ : std::u16string(SourceText(source_));
+  if (source_ != SourceKind::kOther) return SourceText(source_);
+  return rare_ ? rare_->source : std::u16string();
 }
 
 std::optional<std::vector<OptionStaticInfo>> CapsItem::StaticOptions() { return std::nullopt; }

@@ -148,17 +148,28 @@ class CapsItem : public ValueSource {
   std::unique_ptr<FeatureLock> lock_;
   std::u16string defaultValue_;
   std::u16string name_;
-  std::u16string reservedText_;
   std::u16string defaultExpression_;
   std::vector<DataInfo> dataInfo_;
-  // Nearly every item's source is one of three words, kept without a string of its own; a
-  // cache record may bring any other text, which is kept as it came.
+
+ private:
+  // Nearly every item's source is one of three words and its category one of three, kept
+  // without strings of their own; a description or cache record may bring any other text,
+  // which is kept as it came, with the reserved text, in a block only such items make.
   enum class SourceKind : uint8_t { kNoOption, kDevice, kPlugin, kOther };
+  enum class CategoryKind : uint8_t { kFeature, kOption, kAttribute, kOther };
   static const char16_t* SourceText(SourceKind kind);
-  SourceKind source_ = SourceKind::kOther;  // an empty item has an empty source
-  std::u16string otherSource_;
-  std::u16string category_;
+  struct RareTexts {
+    std::u16string reservedText;
+    std::u16string source;    // when source_ is kOther
+    std::u16string category;  // when category_ is kOther
+  };
+  RareTexts& rare();
+  void setCategory(std::u16string text);
+
+  std::unique_ptr<RareTexts> rare_;
   int32_t reservedNumber_ = 0;
+  SourceKind source_ = SourceKind::kOther;        // an empty item has an empty source
+  CategoryKind category_ = CategoryKind::kOther;  // and an empty category
 };
 
 }  // namespace capsdb

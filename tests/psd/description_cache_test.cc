@@ -15,6 +15,7 @@
 #include "capsdb/items/table_item.h"
 #include "capsdb/psd/description_checksum.h"
 #include "support/description_fixtures.h"
+#include "support/item_fixtures.h"
 #include "support/model_generator.h"
 
 namespace capsdb {
@@ -554,6 +555,52 @@ TEST_F(CacheFixture, APickOneWhoseDefaultNamesNoOptionIsLeftOutAsTheXmlReadingDo
   bool flag = true;
   ASSERT_TRUE(Load(blob, &restored, &flag));
   EXPECT_EQ(testing::ItemNames(restored), (std::vector<std::u16string>{u"after"}));
+}
+
+TEST_F(CacheFixture, AnItemsCategorySourceAndReservedTextComeBackAsStored) {
+  struct Case {
+    const char16_t* reserved;
+    const char16_t* source;
+    const char16_t* category;
+  } const kCases[] = {
+      {u"reserved words", u"elsewhere", u"inner"},
+      {u"", u"device", u"option"},
+      {u"", u"plugin", u"plugin"},  // a stored category is taken as it stands
+      {u"r", u"nooption", u"attribute"},
+      {u"", u"", u""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Utf8(c.category));
+    SerialStream record;
+    record.WriteText(u"storage");
+    record.WriteU32(5);  // priority
+    record.WriteText(u"odd");
+    record.WriteText(u"1");  // current value
+    record.WriteByte(false);
+    record.WriteText(u"1");  // default
+    record.WriteText(c.reserved);
+    record.WriteByte(false);  // hidden
+    record.WriteByte(false);  // hidden by the description
+    record.WriteText(c.source);
+    record.WriteU32(0);  // data info
+    WriteConstraints(record, ConstraintList());
+    record.WriteText(c.category);
+    record.WriteU32(7);  // reserved number
+    SerialStream image;
+    WriteHeader(image, EntryHash());
+    ItemTable table;
+    bool flag = true;
+    ASSERT_TRUE(Load(CompressCacheImage(image.bytes() + record.bytes()), &table, &flag));
+    CapsItem* item = table.find(u"odd");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ReservedText(), c.reserved);
+    EXPECT_EQ(item->Source(), c.source);
+    EXPECT_EQ(item->Category(), c.category);
+    EXPECT_EQ(item->Describe().reservedText, c.reserved);
+    SerialStream again;
+    item->Serialize(again);
+    EXPECT_EQ(again.bytes(), record.bytes());
+  }
 }
 
 // ---- Damaged and hostile blobs ----
