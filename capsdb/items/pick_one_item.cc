@@ -61,25 +61,31 @@ std::unique_ptr<PickOneItem> PickOneItem::WithRoomFor(ItemDefinition definition,
 }
 
 void PickOneItem::AddOptionBlock(size_t slots) {
-  optionBlocks_.push_back(std::unique_ptr<OptionSlot[]>(new OptionSlot[slots]));
-  freeSlot_ = optionBlocks_.back().get();
-  freeSlots_ = slots;
+  void* room = ::operator new(sizeof(OptionBlock) + slots * sizeof(OptionSlot));
+  blocks_.reset(new (room) OptionBlock{blocks_.release(), 0, slots});
+}
+
+void PickOneItem::BlockChainDeleter::operator()(OptionBlock* newest) const {
+  while (newest != nullptr) {
+    OptionBlock* previous = newest->previous;
+    ::operator delete(newest);
+    newest = previous;
+  }
 }
 
 PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combination,
                                           ItemValues* texts) {
-  if (freeSlots_ == 0) AddOptionBlock(std::max<size_t>(8, options_.size()));
+  if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
+  OptionSlot* slot = blocks_->slots() + blocks_->used;
   PickOneOption* option = nullptr;
   if (const std::u16string* kept = texts != nullptr ? texts->KeepText(name) : nullptr) {
-    option =
-        combination ? new (freeSlot_) CombinationOption(kept) : new (freeSlot_) PickOneOption(kept);
+    option = combination ? new (slot) CombinationOption(kept) : new (slot) PickOneOption(kept);
   } else {
-    option = combination ? new (freeSlot_) CombinationOption(std::u16string(name))
-                         : new (freeSlot_) PickOneOption(std::u16string(name));
+    option = combination ? new (slot) CombinationOption(std::u16string(name))
+                         : new (slot) PickOneOption(std::u16string(name));
   }
   option->inBlock_ = true;
-  ++freeSlot_;
-  --freeSlots_;
+  ++blocks_->used;
   return AddOwned(OwnedOption(option));
 }
 
@@ -302,7 +308,7 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     bool combination = false;
     std::u16string name;
     if (!PickOneOption::ReadRecordHead(stream, &combination, &name)) return nullptr;
-    if (item->freeSlots_ == 0) {
+    if (!item->HasFreeSlot()) {
       // Most items fit one block. Beyond it blocks grow with the options actually read, so a
       // count that lies costs no more than the options the record really holds.
       item->AddOptionBlock(std::min<size_t>(count - i, std::max<size_t>(kFirstOptionBlock, i)));

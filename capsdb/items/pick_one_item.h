@@ -108,11 +108,24 @@ class PickOneItem : public CapsItem {
     unsigned char bytes[sizeof(CombinationOption)];
   };
 
+  // A block's header; its slots follow it in the same allocation.
+  struct OptionBlock {
+    OptionBlock* previous;  // the block made before this one, freed with it
+    size_t used;
+    size_t capacity;
+    OptionSlot* slots() { return reinterpret_cast<OptionSlot*>(this + 1); }
+  };
+  static_assert(sizeof(OptionBlock) % alignof(OptionSlot) == 0);
+  struct BlockChainDeleter {
+    void operator()(OptionBlock* newest) const;
+  };
+
   static constexpr size_t kFirstOptionBlock = 32;
 
   PickOneOption* AddOwned(OwnedOption option);
   // Room for that many more options, taken by EmplaceOption.
   void AddOptionBlock(size_t slots);
+  bool HasFreeSlot() const { return blocks_ && blocks_->used < blocks_->capacity; }
   struct OptionName {
     const std::u16string& operator()(const PickOneOption& option) const { return option.name(); }
   };
@@ -122,13 +135,13 @@ class PickOneItem : public CapsItem {
   static constexpr size_t kIndexedOptions = 16;
 
   // What a pass reads comes first; the options themselves are only visited when listed here.
-  PickOneOption* currentOption_ = nullptr;
+  // The flag is first so that it takes room the base leaves at its end.
   bool evaluatedStale_ = true;
+  PickOneOption* currentOption_ = nullptr;
   std::vector<EvaluatedOption> evaluated_;
-  std::vector<std::unique_ptr<OptionSlot[]>> optionBlocks_;  // outlives the options in it
-  // The unused room at the end of the last block, for EmplaceOption.
-  OptionSlot* freeSlot_ = nullptr;
-  size_t freeSlots_ = 0;
+  // Newest first; declared before the options, so that it outlives those in it. Only the
+  // newest block has free room.
+  std::unique_ptr<OptionBlock, BlockChainDeleter> blocks_;
   std::vector<OwnedOption> options_;
   // The first option of each name; empty while the options are few.
   TextIndex<PickOneOption, OptionName> optionIndex_;
