@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "capsdb/constraints/item_values.h"
 #include "capsdb/constraints/reasons.h"
 
 namespace capsdb {
@@ -38,16 +41,52 @@ struct DataValue {
   bool operator==(const DataValue& o) const { return id == o.id && value == o.value; }
 };
 
-// The data values of an option, in order. Nearly every option has exactly one, which is kept in
-// place rather than in an allocation of its own; more are kept in a vector, made only then.
-// Either way they lie side by side, so iteration runs over plain pointers.
+// A data value as a list hands it out: its text stays where the list keeps it.
+struct DataValueView {
+  int32_t id;
+  const std::u16string& value;
+
+  operator DataValue() const { return DataValue{id, value}; }
+};
+
+// The data values of an option, in order. Each text is one the model keeps (shared by every
+// option storing the same value) or a copy the list owns. Nearly every option has exactly one
+// value, which is kept in place; more are kept in a vector, made only then.
 class DataValueList {
+  struct Entry {
+    int32_t id = 0;
+    bool owned = false;
+    const std::u16string* text = nullptr;
+  };
+
  public:
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = DataValue;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = DataValueView;
+
+    explicit Iterator(const Entry* at) : at_(at) {}
+    DataValueView operator*() const { return DataValueView{at_->id, *at_->text}; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& o) const { return at_ == o.at_; }
+    bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+   private:
+    const Entry* at_;
+  };
+
   DataValueList() = default;
   DataValueList(std::initializer_list<DataValue> values) { assign(values.begin(), values.end()); }
+  // Copies own every text: a copy may outlive the model that keeps the source's texts.
   DataValueList(const DataValueList& other) { assign(other.begin(), other.end()); }
   DataValueList(DataValueList&& other) noexcept
-      : one_(std::move(other.one_)), where_(std::exchange(other.where_, nullptr)) {}
+      : one_(std::exchange(other.one_, Entry())), where_(std::exchange(other.where_, nullptr)) {}
   DataValueList& operator=(const DataValueList& other) {
     if (this != &other) assign(other.begin(), other.end());
     return *this;
@@ -55,7 +94,7 @@ class DataValueList {
   DataValueList& operator=(DataValueList&& other) noexcept {
     if (this != &other) {
       Release();
-      one_ = std::move(other.one_);
+      one_ = std::exchange(other.one_, Entry());
       where_ = std::exchange(other.where_, nullptr);
     }
     return *this;
@@ -64,69 +103,37 @@ class DataValueList {
     assign(values.begin(), values.end());
     return *this;
   }
-  DataValueList& operator=(std::vector<DataValue> values) {
-    clear();
-    if (values.empty()) return *this;
-    Release();
-    if (values.size() == 1) {
-      one_ = std::move(values.front());
-      where_ = InPlace();
-    } else {
-      where_ = new std::vector<DataValue>(std::move(values));
-    }
+  DataValueList& operator=(const std::vector<DataValue>& values) {
+    assign(values.begin(), values.end());
     return *this;
   }
   ~DataValueList() { Release(); }
 
   size_t size() const { return where_ == InPlace() ? 1 : where_ ? where_->size() : 0; }
-  bool empty() const { return size() == 0; }
-  const DataValue* begin() const {
-    return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr;
-  }
-  const DataValue* end() const { return begin() + size(); }
-  DataValue* begin() { return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr; }
-  DataValue* end() { return begin() + size(); }
-  const DataValue& operator[](size_t i) const { return begin()[i]; }
-  DataValue& operator[](size_t i) { return begin()[i]; }
-  const DataValue& front() const { return *begin(); }
+  bool empty() const { return where_ == nullptr || (where_ != InPlace() && where_->empty()); }
+  Iterator begin() const { return Iterator(Entries()); }
+  Iterator end() const { return Iterator(Entries() + size()); }
+  DataValueView operator[](size_t i) const { return *Iterator(Entries() + i); }
+  DataValueView front() const { return *begin(); }
 
-  // Keeps a vector already made, for the values to come.
-  void clear() {
-    one_ = DataValue();
-    if (where_ == InPlace()) {
-      where_ = nullptr;
-    } else if (where_) {
-      where_->clear();
-    }
-  }
+  void clear() { Release(); }
   void reserve(size_t count) {
     if (count > 1) Many().reserve(count);
   }
-  void push_back(DataValue value) {
-    if (where_ == nullptr) {
-      one_ = std::move(value);
-      where_ = InPlace();
-      return;
-    }
-    if (where_ == InPlace()) {
-      auto many = std::make_unique<std::vector<DataValue>>();
-      many->reserve(2);
-      many->push_back(std::move(one_));
-      one_ = DataValue();
-      where_ = many.release();
-    } else if (where_->empty() && where_->capacity() < 2) {
-      Release();
-      one_ = std::move(value);
-      where_ = InPlace();
-      return;
-    }
-    where_->push_back(std::move(value));
+  // Takes a copy of the text.
+  void push_back(const DataValue& value) { push_back(value.id, value.value, nullptr); }
+  // Shares the text the model keeps, or takes a copy when it keeps none (or there is none).
+  void push_back(int32_t id, std::u16string_view text, ItemValues* texts) {
+    const std::u16string* kept = texts != nullptr ? texts->KeepText(text) : nullptr;
+    Entry entry{id, kept == nullptr, kept};
+    if (kept == nullptr) entry.text = new std::u16string(text);
+    Append(entry);
   }
 
   bool operator==(const DataValueList& o) const {
     if (size() != o.size()) return false;
     for (size_t i = 0; i < size(); ++i) {
-      if (!((*this)[i] == o[i])) return false;
+      if ((*this)[i].id != o[i].id || (*this)[i].value != o[i].value) return false;
     }
     return true;
   }
@@ -134,32 +141,63 @@ class DataValueList {
  private:
   template <typename It>
   void assign(It first, It last) {
-    clear();
-    reserve(static_cast<size_t>(last - first));
-    for (; first != last; ++first) push_back(*first);
+    DataValueList values;
+    for (; first != last; ++first) {
+      const auto& value = *first;
+      values.push_back(value.id, value.value, nullptr);
+    }
+    *this = std::move(values);
+  }
+
+  // An entry whose text the list owns is freed if it cannot be placed.
+  void Append(Entry entry) {
+    try {
+      if (where_ == nullptr) {
+        one_ = entry;
+        where_ = InPlace();
+        return;
+      }
+      Many().push_back(entry);
+    } catch (...) {
+      if (entry.owned) delete entry.text;
+      throw;
+    }
+  }
+  const Entry* Entries() const {
+    return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr;
   }
   // The address that says the one value is in one_; never a list of its own.
-  static std::vector<DataValue>* InPlace() { return &inPlace_; }
-  std::vector<DataValue>& Many() {
+  static std::vector<Entry>* InPlace() { return &inPlace_; }
+  std::vector<Entry>& Many() {
     if (where_ == InPlace()) {
-      auto many = std::make_unique<std::vector<DataValue>>();
-      many->push_back(std::move(one_));
-      one_ = DataValue();
+      auto many = std::make_unique<std::vector<Entry>>();
+      many->reserve(2);
+      many->push_back(one_);
+      one_ = Entry();
       where_ = many.release();
     } else if (where_ == nullptr) {
-      where_ = new std::vector<DataValue>();
+      where_ = new std::vector<Entry>();
     }
     return *where_;
   }
+  static void Free(const Entry& entry) {
+    if (entry.owned) delete entry.text;
+  }
   void Release() {
-    if (where_ != InPlace()) delete where_;
+    if (where_ == InPlace()) {
+      Free(one_);
+    } else if (where_ != nullptr) {
+      for (const Entry& entry : *where_) Free(entry);
+      delete where_;
+    }
+    one_ = Entry();
     where_ = nullptr;
   }
 
-  inline static std::vector<DataValue> inPlace_;
-  DataValue one_;
+  inline static std::vector<Entry> inPlace_;
+  Entry one_;
   // Null: no values; InPlace(): the one in one_; else the list this object owns.
-  std::vector<DataValue>* where_ = nullptr;
+  std::vector<Entry>* where_ = nullptr;
 };
 
 // One piece of private data to write for an item's current value.

@@ -34,7 +34,7 @@ void PickOneOption::notifyOwner() {
 }
 
 std::u16string PickOneOption::DataValue(int32_t id) const {
-  for (const capsdb::DataValue& value : dataValues_) {
+  for (const DataValueView value : dataValues_) {
     if (value.id == id) return value.value;
   }
   return {};
@@ -48,7 +48,7 @@ OptionDescription PickOneOption::Describe() const {
   description.displayName = displayName();
   description.reasons = ActiveReasons(constraints_);
   description.disabled = !description.reasons.empty();
-  for (const capsdb::DataValue& value : dataValues_) description.values.push_back(value.value);
+  for (const DataValueView value : dataValues_) description.values.push_back(value.value);
   return description;
 }
 
@@ -56,7 +56,7 @@ OptionStaticInfo PickOneOption::StaticInfo() const {
   OptionStaticInfo info;
   info.name = *name_;
   info.displayName = displayName();
-  for (const capsdb::DataValue& value : dataValues_) info.values.push_back(value.value);
+  for (const DataValueView value : dataValues_) info.values.push_back(value.value);
   return info;
 }
 
@@ -65,7 +65,7 @@ void PickOneOption::Serialize(SerialStream& stream) const {
   stream.WriteText(*name_);
   WriteConstraints(stream, constraints_);
   stream.WriteU32(static_cast<uint32_t>(dataValues_.size()));
-  for (const capsdb::DataValue& value : dataValues_) {
+  for (const DataValueView value : dataValues_) {
     stream.WriteU32(static_cast<uint32_t>(value.id));
     stream.WriteText(value.value);
   }
@@ -102,7 +102,7 @@ bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
     uint32_t id = 0;
     std::u16string value;
     if (!stream.ReadU32(&id) || !stream.ReadText(&value)) return false;
-    dataValues_.push_back(capsdb::DataValue{static_cast<int32_t>(id), std::move(value)});
+    dataValues_.push_back(static_cast<int32_t>(id), value, model);
   }
   SerialStream::TextView displayName;
   if (!stream.ReadTextView(&displayName)) return false;

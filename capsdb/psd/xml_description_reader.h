@@ -218,7 +218,7 @@ class XmlDescriptionReader {
     const auto elements = source_.Records(source_.Children(option, u"datavalue"));
     values->reserve(elements.size());
     for (const auto& element : elements) {
-      values->push_back(capsdb::DataValue{Integer(element, u"id"), Text(element, u"value")});
+      values->push_back(Integer(element, u"id"), Text(element, u"value"), table_);
     }
   }
 
@@ -400,7 +400,8 @@ class XmlDescriptionReader {
       pickOne->SetDataInfo({DataInfo{0, -1, u"char", 1}});
       int32_t index = 0;
       for (PickOneOption* option : pickOne->Options()) {
-        option->dataValues() = {capsdb::DataValue{0, ToDecimal(index++)}};
+        option->dataValues().clear();
+        option->dataValues().push_back(0, ToDecimal(index++), table_);
       }
     }
   }
@@ -443,7 +444,7 @@ class XmlDescriptionReader {
       for (const AttributeRecord& record : records) {
         item->EmplaceOption(*record.value, false, table_)
             ->dataValues()
-            .push_back(capsdb::DataValue{0, ToDecimal(position++)});
+            .push_back(0, ToDecimal(position++), table_);
       }
       item->SelectDefaultOption();
       item->SetDataInfo({DataInfo{0, -1, u"short", 1}});

@@ -96,5 +96,26 @@ TEST(DataValueList, ReadsLikeTheListItWasGiven) {
   }
 }
 
+TEST(DataValueList, SharesTextsTheModelKeepsAndCopiesOwnThem) {
+  auto table = std::make_unique<ItemTable>();
+  DataValueList first;
+  DataValueList second;
+  first.push_back(0, u"a shared value text", table.get());
+  second.push_back(0, u"a shared value text", table.get());
+  EXPECT_EQ(&first[0].value, &second[0].value);
+  // Kept and own texts side by side.
+  first.push_back({1, u"own"});
+  first.push_back(2, u"kept", table.get());
+  first.push_back(3, u"none kept", nullptr);
+  const std::vector<DataValue> expected = {
+      {0, u"a shared value text"}, {1, u"own"}, {2, u"kept"}, {3, u"none kept"}};
+  DataValueList copied(first);
+  DataValueList copyAssigned;
+  copyAssigned = second;
+  table.reset();  // the kept texts are gone; copies must not have shared them
+  EXPECT_EQ(std::vector<DataValue>(copied.begin(), copied.end()), expected);
+  EXPECT_EQ(copyAssigned[0].value, u"a shared value text");
+}
+
 }  // namespace
 }  // namespace capsdb
