@@ -70,10 +70,13 @@ class Generator {
           When({u"@all_inputtray == manual"}, {}, OptionalText(u"yes")));
     }
     definition.defaultExpression = u"o0";
-    std::vector<std::unique_ptr<PickOneOption>> options;
+    // Built as the description readers build items: the options in the item's own block, their
+    // names and values kept by the table.
+    auto item = PickOneItem::WithRoomFor(std::move(definition), kOptionsPerItem);
+    std::vector<PickOneOption*> options;
     for (int k = 0; k < kOptionsPerItem; ++k) {
-      options.push_back(std::make_unique<PickOneOption>(u"o" + Number(k)));
-      options.back()->dataValues().push_back({0, Number(k)});
+      options.push_back(item->EmplaceOption(u"o" + Number(k), false, table_));
+      options.back()->dataValues().push_back(0, Number(k), table_);
     }
     if (i > 0) options[8]->constraints().push_back(When({Feature(i - 1) + u" == o3"}));
     if (i > 2) {
@@ -81,7 +84,8 @@ class Generator {
           When({Feature(i / 3) + u" != o0", Feature(i - 2) + u" == o5"}));
     }
     if (i % 7 == 5) options[7]->constraints().push_back(When({u"@all_inputtray != auto"}));
-    table_->add(std::make_unique<PickOneItem>(std::move(definition), std::move(options)));
+    item->SelectDefaultOption();
+    table_->add(std::move(item));
   }
 
  private:
