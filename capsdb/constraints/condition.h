@@ -88,12 +88,12 @@ class Condition {
   // One cache line: everything an evaluation reads, so that a pass over many conditions touches
   // one line for each. The texts are shared: the model keeps one copy of every reference and
   // value, and the two common operators are constants.
+  // An evaluation of a bound reference reads only the first 40 bytes: the fewer bytes it
+  // reads, the less often they straddle two lines.
   ItemValues* model_;
   ValueSource* bound_ = nullptr;
   uint64_t boundGeneration_ = 0;  // 0: not bound
   const std::u16string* value_ = nullptr;
-  const std::u16string* reference_ = nullptr;
-  const std::u16string* op_ = nullptr;
   // What Compare gives for an equal and for a different text, and what a missing item gives.
   bool equalHolds_ = false;
   bool differentHolds_ = false;
@@ -102,6 +102,8 @@ class Condition {
   Match match_ = Match::kNone;
   ItemList itemList_ = ItemList::kNone;
   bool mediaTypes_ = false;  // the list's suffix: "_mediatype", else "_inputtray"
+  const std::u16string* reference_ = nullptr;
+  const std::u16string* op_ = nullptr;
   std::unique_ptr<Cold> cold_;
 };
 

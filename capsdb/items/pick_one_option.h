@@ -82,15 +82,20 @@ class PickOneOption {
  private:
   friend class PickOneItem;
 
-  // Set by the item that takes the option.
-  PickOneItem* owner_ = nullptr;
+  // A pass reads the name, the flags and the constraints of the current option: they come
+  // first, so that they share as few lines as they can.
   const std::u16string* name_;  // kept by the model, or this option's own (ownsName_)
+  bool ownsName_ = false;
+  // Set by the item that takes the option.
+  bool firstOfName_ = false;  // no earlier option of the owning item has this name
+  bool inBlock_ = false;      // lives in a block of the item's rather than on its own
 
  protected:
   ConstraintList constraints_;
   DataValueList dataValues_;
 
  private:
+  PickOneItem* owner_ = nullptr;  // set by the item that takes the option
   // What only some options carry, kept apart so that every option stays small: a pass and a
   // release then touch fewer cache lines.
   struct Extras {
@@ -104,10 +109,6 @@ class PickOneOption {
   const Extras& extrasOrNone() const;
 
   std::unique_ptr<Extras> extras_;
-  bool ownsName_ = false;
-  // Set by the item that takes the option.
-  bool firstOfName_ = false;  // no earlier option of the owning item has this name
-  bool inBlock_ = false;      // lives in a block of the item's rather than on its own
 };
 
 // A "+name" option that stands on a base option (for media types, "plain").
