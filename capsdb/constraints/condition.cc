@@ -102,9 +102,7 @@ Condition::Cold& Condition::cold() {
 }
 
 const std::u16string* Condition::Place(std::u16string_view text, std::u16string Cold::*own) {
-  if (model_ != nullptr) {
-    if (const std::u16string* kept = model_->KeepText(text)) return kept;
-  }
+  if (const std::u16string* kept = KeptText(model_, text)) return kept;
   std::u16string& copy = cold().*own;
   copy.assign(text);
   return &copy;

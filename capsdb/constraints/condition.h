@@ -85,11 +85,10 @@ class Condition {
   // The model's copy of the text, or else the copy in cold() that *own names.
   const std::u16string* Place(std::u16string_view text, std::u16string Cold::*own);
 
-  // One cache line: everything an evaluation reads, so that a pass over many conditions touches
-  // one line for each. The texts are shared: the model keeps one copy of every reference and
-  // value, and the two common operators are constants.
-  // An evaluation of a bound reference reads only the first 40 bytes: the fewer bytes it
-  // reads, the less often they straddle two lines.
+  // 64 bytes, in the order an evaluation reads them: a bound reference needs only the first 40,
+  // and the fewer bytes it reads, the less often they straddle two cache lines. The texts are
+  // shared: the model keeps one copy of every reference and value, and the two common
+  // operators are constants.
   ItemValues* model_;
   ValueSource* bound_ = nullptr;
   uint64_t boundGeneration_ = 0;  // 0: not bound

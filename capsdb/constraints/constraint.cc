@@ -35,9 +35,7 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
 const std::u16string* Constraint::Place(const OptionalText& text, int slot) {
   static const std::u16string kEmpty;
   if (text.Value().empty()) return &kEmpty;
-  if (model_ != nullptr) {
-    if (const std::u16string* kept = model_->KeepText(text.Value())) return kept;
-  }
+  if (const std::u16string* kept = KeptText(model_, text.Value())) return kept;
   if (!own_) own_ = std::make_unique<std::u16string[]>(2);
   own_[slot] = text.Value();
   return &own_[slot];

@@ -47,6 +47,12 @@ class ItemValues {
   ~ItemValues() = default;
 };
 
+// The copy of the text that model keeps, or null when there is no model or it keeps no texts:
+// then the caller keeps a copy of its own.
+inline const std::u16string* KeptText(ItemValues* model, std::u16string_view text) {
+  return model != nullptr ? model->KeepText(text) : nullptr;
+}
+
 }  // namespace capsdb
 
 #endif  // CAPSDB_CONSTRAINTS_ITEM_VALUES_H_

@@ -124,7 +124,7 @@ class DataValueList {
   void push_back(const DataValue& value) { push_back(value.id, value.value, nullptr); }
   // Shares the text the model keeps, or takes a copy when it keeps none (or there is none).
   void push_back(int32_t id, std::u16string_view text, ItemValues* texts) {
-    const std::u16string* kept = texts != nullptr ? texts->KeepText(text) : nullptr;
+    const std::u16string* kept = KeptText(texts, text);
     Entry entry{id, kept == nullptr, kept};
     if (kept == nullptr) entry.text = new std::u16string(text);
     Append(entry);
@@ -159,7 +159,7 @@ class DataValueList {
       }
       Many().push_back(entry);
     } catch (...) {
-      if (entry.owned) delete entry.text;
+      Free(entry);
       throw;
     }
   }

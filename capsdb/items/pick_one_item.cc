@@ -78,7 +78,7 @@ PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combina
   if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
   OptionSlot* slot = blocks_->slots() + blocks_->used;
   PickOneOption* option = nullptr;
-  if (const std::u16string* kept = texts != nullptr ? texts->KeepText(name) : nullptr) {
+  if (const std::u16string* kept = KeptText(texts, name)) {
     option = combination ? new (slot) CombinationOption(kept) : new (slot) PickOneOption(kept);
   } else {
     option = combination ? new (slot) CombinationOption(std::u16string(name))
