@@ -9,6 +9,7 @@ constexpr size_t kInitialCapacity = 100000;
 }  // namespace
 
 SerialStream::SerialStream() { bytes_.reserve(kInitialCapacity); }
+SerialStream::SerialStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
 void SerialStream::WriteU32(uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) {

@@ -26,7 +26,9 @@ class SerialStream {
   };
 
   SerialStream();
-  explicit SerialStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  // Out of line: inlined, GCC's uninitialised-read analysis loses track of what a moved short
+  // string holds and warns at the reads that follow.
+  explicit SerialStream(std::string bytes);
   // Reads bytes the stream takes over as they are, such as an inflated image, which then need
   // not be zeroed and copied into a string first.
   SerialStream(std::unique_ptr<char[]> bytes, size_t size)

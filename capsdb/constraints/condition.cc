@@ -235,7 +235,7 @@ std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, 
 }
 
 bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
-                            std::vector<Condition>* out) {
+                            ConditionList* out) {
   std::u16string_view parts[3];
   if (!SplitExpression(expression, parts)) return false;
   out->emplace_back(FromViews{}, parts[0], parts[1], parts[2], model);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "capsdb/base/compact_vector.h"
 #include "capsdb/constraints/reasons.h"
 
 namespace capsdb {
@@ -39,7 +40,7 @@ class Condition {
   // The same reading, with the condition built in place at the end of *out, as a constraint
   // keeps its conditions; false, *out unchanged, where Compile gives null.
   static bool CompileInto(std::u16string_view expression, ItemValues* model,
-                          std::vector<Condition>* out);
+                          CompactVector<Condition>* out);
 
   // True when some name the reference expands to satisfies the test; never throws.
   bool Evaluate();
@@ -105,6 +106,9 @@ class Condition {
   const std::u16string* op_ = nullptr;
   std::unique_ptr<Cold> cold_;
 };
+
+// A constraint's conditions, side by side.
+using ConditionList = CompactVector<Condition>;
 
 }  // namespace capsdb
 

@@ -1,6 +1,7 @@
 #include "capsdb/constraints/constraint.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/item_values.h"
@@ -8,12 +9,12 @@
 
 namespace capsdb {
 
-static_assert(sizeof(void*) != 8 || sizeof(Constraint) == 64,
-              "a constraint is meant to fill one cache line");
+static_assert(sizeof(void*) != 8 || sizeof(Constraint) == 48,
+              "a constraint is meant to take 48 bytes, a list of one a 64-byte heap block");
 
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model)
-    : Constraint(std::move(fixValue), std::move(hidden), std::vector<Condition>(), model) {
+    : Constraint(std::move(fixValue), std::move(hidden), ConditionList(), model) {
   conditions_.reserve(conditions.size());
   for (auto& condition : conditions) {
     if (condition) conditions_.push_back(std::move(*condition));
@@ -21,24 +22,59 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
 }
 
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
-                       std::vector<Condition> conditions, ItemValues* model)
+                       ConditionList conditions, ItemValues* model)
     : conditions_(std::move(conditions)),
       fixPresent_(fixValue.IsPresent()),
       hiddenPresent_(hidden.IsPresent()),
       hides_(hidden.Value() == u"yes"),
       model_(model) {
-  // In the body: Place may fill own_, which is declared after these.
-  fixValue_ = Place(fixValue, 0);
-  hidden_ = Place(hidden, 1);
+  fixValue_ = Place(fixValue, &ownsFixValue_);
+  hidden_ = Place(hidden, &ownsHidden_);
 }
 
-const std::u16string* Constraint::Place(const OptionalText& text, int slot) {
+Constraint::Constraint(Constraint&& other) noexcept
+    : conditions_(std::move(other.conditions_)),
+      active_(other.active_),
+      fixPresent_(other.fixPresent_),
+      hiddenPresent_(other.hiddenPresent_),
+      hides_(other.hides_),
+      ownsFixValue_(std::exchange(other.ownsFixValue_, false)),
+      ownsHidden_(std::exchange(other.ownsHidden_, false)),
+      model_(other.model_),
+      fixValue_(other.fixValue_),
+      hidden_(other.hidden_) {}
+
+Constraint& Constraint::operator=(Constraint&& other) noexcept {
+  if (this != &other) {
+    FreeOwnTexts();
+    conditions_ = std::move(other.conditions_);
+    active_ = other.active_;
+    fixPresent_ = other.fixPresent_;
+    hiddenPresent_ = other.hiddenPresent_;
+    hides_ = other.hides_;
+    ownsFixValue_ = std::exchange(other.ownsFixValue_, false);
+    ownsHidden_ = std::exchange(other.ownsHidden_, false);
+    model_ = other.model_;
+    fixValue_ = other.fixValue_;
+    hidden_ = other.hidden_;
+  }
+  return *this;
+}
+
+Constraint::~Constraint() { FreeOwnTexts(); }
+
+void Constraint::FreeOwnTexts() {
+  if (ownsFixValue_) delete fixValue_;
+  if (ownsHidden_) delete hidden_;
+  ownsFixValue_ = ownsHidden_ = false;
+}
+
+const std::u16string* Constraint::Place(const OptionalText& text, bool* owned) {
   static const std::u16string kEmpty;
   if (text.Value().empty()) return &kEmpty;
   if (const std::u16string* kept = KeptText(model_, text.Value())) return kept;
-  if (!own_) own_ = std::make_unique<std::u16string[]>(2);
-  own_[slot] = text.Value();
-  return &own_[slot];
+  *owned = true;
+  return new std::u16string(text.Value());
 }
 
 std::u16string Constraint::FixValue() const { return FirstValue(model_, *fixValue_); }
@@ -159,7 +195,7 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     OptionalText hidden = ReadOptional(stream, &ok);
     uint32_t conditionCount = 0;
     if (!ok || !stream.ReadCount(&conditionCount, kMinimumCondition)) return false;
-    std::vector<Condition> conditions;
+    ConditionList conditions;
     conditions.reserve(conditionCount);
     for (uint32_t k = 0; k < conditionCount; ++k) {
       SerialStream::TextView matchedName, matchedValue;

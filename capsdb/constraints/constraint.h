@@ -25,10 +25,11 @@ class Constraint {
   Constraint(OptionalText fixValue, OptionalText hidden,
              std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model);
   // Takes conditions built in place, as the readers build them: no allocation per condition.
-  Constraint(OptionalText fixValue, OptionalText hidden, std::vector<Condition> conditions,
+  Constraint(OptionalText fixValue, OptionalText hidden, ConditionList conditions,
              ItemValues* model);
-  Constraint(Constraint&&) noexcept = default;
-  Constraint& operator=(Constraint&&) noexcept = default;
+  Constraint(Constraint&& other) noexcept;
+  Constraint& operator=(Constraint&& other) noexcept;
+  ~Constraint();
   Constraint(const Constraint&) = delete;
   Constraint& operator=(const Constraint&) = delete;
 
@@ -48,28 +49,30 @@ class Constraint {
   // The texts as the description gave them, as copies.
   OptionalText fixValueText() const { return OptionalText(*fixValue_, fixPresent_); }
   OptionalText hiddenText() const { return OptionalText(*hidden_, hiddenPresent_); }
-  const std::vector<Condition>& conditions() const { return conditions_; }
+  const ConditionList& conditions() const { return conditions_; }
   void setActive(bool active) { active_ = active; }
   ItemValues* model() const { return model_; }
 
  private:
-  // The copy of a text the model keeps, or else the one in own_ that slot names.
-  const std::u16string* Place(const OptionalText& text, int slot);
+  // The copy of a text the model keeps, or else a copy of its own (*owned set).
+  const std::u16string* Place(const OptionalText& text, bool* owned);
+  void FreeOwnTexts();
 
-  // One cache line, what an evaluation reads first. The fixed value and hidden state are
-  // shared texts the model keeps; own_ holds them only where the model keeps none.
-  std::vector<Condition> conditions_;
+  // 48 bytes, what an evaluation reads first. The fixed value and hidden state are shared
+  // texts the model keeps; only where the model keeps none are they this constraint's own.
+  ConditionList conditions_;
   bool active_ = false;
   bool fixPresent_ = false;
   bool hiddenPresent_ = false;
   bool hides_ = false;  // the hidden state is "yes"
+  bool ownsFixValue_ = false;
+  bool ownsHidden_ = false;
   ItemValues* model_;
   const std::u16string* fixValue_ = nullptr;
   const std::u16string* hidden_ = nullptr;
-  std::unique_ptr<std::u16string[]> own_;  // fixed value, hidden state
 };
 
-using ConstraintList = std::vector<Constraint>;
+using ConstraintList = CompactVector<Constraint>;
 
 // Ask for the memory a pass reads of a list's first few constraints, and then of their
 // conditions, before the pass reaches the list; the rest of a long list is a stream the

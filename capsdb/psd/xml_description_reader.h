@@ -264,8 +264,8 @@ class XmlDescriptionReader {
     }
   }
 
-  std::vector<Condition> ReadConditions(const NodeSet& constraint) {
-    std::vector<Condition> conditions;
+  ConditionList ReadConditions(const NodeSet& constraint) {
+    ConditionList conditions;
     const auto elements = source_.Records(source_.Children(constraint, u"condition"));
     conditions.reserve(elements.size());
     for (const auto& element : elements) {
@@ -299,7 +299,7 @@ class XmlDescriptionReader {
     }
     if (transparency) {
       // A combination media type stands for transparencies only while its base is one.
-      std::vector<Condition> conditions;
+      ConditionList conditions;
       conditions.emplace_back(u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=",
                               u"transparency", table_);
       constraints.emplace_back(OptionalText(u""), OptionalText(u""), std::move(conditions), table_);
@@ -384,7 +384,7 @@ class XmlDescriptionReader {
                                    table_);
         }
       }
-      constraints.emplace_back(OptionalText(u"on"), OptionalText(), std::vector<Condition>(),
+      constraints.emplace_back(OptionalText(u"on"), OptionalText(), ConditionList(),
                                table_);
     }
     options.push_back(std::make_unique<PickOneOption>(u"off"));
@@ -429,12 +429,12 @@ class XmlDescriptionReader {
       ConstraintList constraints;
       constraints.reserve(records.size() + 1);
       for (const AttributeRecord& record : records) {
-        std::vector<Condition> conditions;
+        ConditionList conditions;
         conditions.emplace_back(*record.itemName, u"==", *record.optionName, table_);
         constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
                                  table_);
       }
-      constraints.emplace_back(OptionalText(u"0"), OptionalText(), std::vector<Condition>(),
+      constraints.emplace_back(OptionalText(u"0"), OptionalText(), ConditionList(),
                                table_);
       auto item = PickOneItem::WithRoomFor(
           description::SynthesizedDefinition(name, u"0", 600, std::move(constraints)),

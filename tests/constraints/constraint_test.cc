@@ -99,6 +99,27 @@ TEST(ConstraintHidden, OnlyYesHides) {
   EXPECT_FALSE(model.When({}).HasHidden());
 }
 
+// Without a model that keeps texts, a constraint owns its fixed value and hidden state: they
+// must read right, and be freed once, however the constraint moves.
+TEST(ConstraintTexts, OwnTextsFollowTheConstraintThroughMovesAndGrowth) {
+  auto make = [](int i) {
+    return Constraint(OptionalText(u"fixed value number " + std::u16string(1, u'a' + i)),
+                      OptionalText(i % 2 == 0 ? u"yes" : u"no"), ConditionList(), nullptr);
+  };
+  ConstraintList list;
+  for (int i = 0; i < 9; ++i) list.push_back(make(i));  // each growth moves those before
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(list[i].fixValueText().Value(),
+              u"fixed value number " + std::u16string(1, u'a' + i));
+    EXPECT_EQ(list[i].HidesItem(), i % 2 == 0);
+  }
+  Constraint taken = std::move(list[0]);
+  taken = std::move(list[1]);  // the texts taken first are freed, the new ones kept
+  EXPECT_EQ(taken.fixValueText().Value(), u"fixed value number b");
+  EXPECT_EQ(taken.hiddenText().Value(), u"no");
+  EXPECT_TRUE(taken.HasFixValue());
+}
+
 // An item with three constraints that switch on items "c1".."c3".
 struct ThreeConstraints {
   ModelBuilder model;

@@ -210,7 +210,7 @@ TEST(ItemTable, ConditionsFollowWhatTheirNameFindsAsTheTableChanges) {
 // another model the old table may go.
 TEST(ItemTable, ConditionsShareTheirLongerTextsAndKeepThemThroughEveryMove) {
   ItemTable table;
-  std::vector<Condition> conditions;
+  ConditionList conditions;
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(Condition::CompileInto(u"chapterpages_setting != somewhat-long-value", &table,
                                        &conditions));
