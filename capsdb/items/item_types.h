@@ -53,10 +53,16 @@ struct DataValueView {
 // option storing the same value) or a copy the list owns. Nearly every option has exactly one
 // value, which is kept in place; more are kept in a vector, made only then.
 class DataValueList {
+  // How the list holds its values; only the list's own entry says it.
+  enum class Holds : uint8_t { kNone, kOne, kMany };
   struct Entry {
     int32_t id = 0;
-    bool owned = false;
-    const std::u16string* text = nullptr;
+    bool owned = false;          // the text is this list's copy
+    Holds holds = Holds::kNone;  // in the list's own entry: what it holds
+    union {
+      const std::u16string* text = nullptr;  // every entry that is a value
+      std::vector<Entry>* many;              // the list's own entry, when it holds kMany
+    };
   };
 
  public:
@@ -85,8 +91,7 @@ class DataValueList {
   DataValueList(std::initializer_list<DataValue> values) { assign(values.begin(), values.end()); }
   // Copies own every text: a copy may outlive the model that keeps the source's texts.
   DataValueList(const DataValueList& other) { assign(other.begin(), other.end()); }
-  DataValueList(DataValueList&& other) noexcept
-      : one_(std::exchange(other.one_, Entry())), where_(std::exchange(other.where_, nullptr)) {}
+  DataValueList(DataValueList&& other) noexcept : own_(std::exchange(other.own_, Entry())) {}
   DataValueList& operator=(const DataValueList& other) {
     if (this != &other) assign(other.begin(), other.end());
     return *this;
@@ -94,8 +99,7 @@ class DataValueList {
   DataValueList& operator=(DataValueList&& other) noexcept {
     if (this != &other) {
       Release();
-      one_ = std::exchange(other.one_, Entry());
-      where_ = std::exchange(other.where_, nullptr);
+      own_ = std::exchange(other.own_, Entry());
     }
     return *this;
   }
@@ -109,8 +113,18 @@ class DataValueList {
   }
   ~DataValueList() { Release(); }
 
-  size_t size() const { return where_ == InPlace() ? 1 : where_ ? where_->size() : 0; }
-  bool empty() const { return where_ == nullptr || (where_ != InPlace() && where_->empty()); }
+  size_t size() const {
+    switch (own_.holds) {
+      case Holds::kOne:
+        return 1;
+      case Holds::kMany:
+        return own_.many->size();
+      case Holds::kNone:
+        break;
+    }
+    return 0;
+  }
+  bool empty() const { return size() == 0; }
   Iterator begin() const { return Iterator(Entries()); }
   Iterator end() const { return Iterator(Entries() + size()); }
   DataValueView operator[](size_t i) const { return *Iterator(Entries() + i); }
@@ -124,9 +138,13 @@ class DataValueList {
   void push_back(const DataValue& value) { push_back(value.id, value.value, nullptr); }
   // Shares the text the model keeps, or takes a copy when it keeps none (or there is none).
   void push_back(int32_t id, std::u16string_view text, ItemValues* texts) {
-    const std::u16string* kept = KeptText(texts, text);
-    Entry entry{id, kept == nullptr, kept};
-    if (kept == nullptr) entry.text = new std::u16string(text);
+    Entry entry;
+    entry.id = id;
+    entry.text = KeptText(texts, text);
+    if (entry.text == nullptr) {
+      entry.text = new std::u16string(text);
+      entry.owned = true;
+    }
     Append(entry);
   }
 
@@ -152,9 +170,9 @@ class DataValueList {
   // An entry whose text the list owns is freed if it cannot be placed.
   void Append(Entry entry) {
     try {
-      if (where_ == nullptr) {
-        one_ = entry;
-        where_ = InPlace();
+      if (own_.holds == Holds::kNone) {
+        own_ = entry;
+        own_.holds = Holds::kOne;
         return;
       }
       Many().push_back(entry);
@@ -164,40 +182,47 @@ class DataValueList {
     }
   }
   const Entry* Entries() const {
-    return where_ == InPlace() ? &one_ : where_ ? where_->data() : nullptr;
+    switch (own_.holds) {
+      case Holds::kOne:
+        return &own_;
+      case Holds::kMany:
+        return own_.many->data();
+      case Holds::kNone:
+        break;
+    }
+    return nullptr;
   }
-  // The address that says the one value is in one_; never a list of its own.
-  static std::vector<Entry>* InPlace() { return &inPlace_; }
   std::vector<Entry>& Many() {
-    if (where_ == InPlace()) {
+    if (own_.holds == Holds::kOne) {
       auto many = std::make_unique<std::vector<Entry>>();
       many->reserve(2);
-      many->push_back(one_);
-      one_ = Entry();
-      where_ = many.release();
-    } else if (where_ == nullptr) {
-      where_ = new std::vector<Entry>();
+      Entry first = own_;
+      first.holds = Holds::kNone;
+      many->push_back(first);
+      own_ = Entry();
+      own_.many = many.release();
+      own_.holds = Holds::kMany;
+    } else if (own_.holds == Holds::kNone) {
+      own_.many = new std::vector<Entry>();
+      own_.holds = Holds::kMany;
     }
-    return *where_;
+    return *own_.many;
   }
   static void Free(const Entry& entry) {
     if (entry.owned) delete entry.text;
   }
   void Release() {
-    if (where_ == InPlace()) {
-      Free(one_);
-    } else if (where_ != nullptr) {
-      for (const Entry& entry : *where_) Free(entry);
-      delete where_;
+    if (own_.holds == Holds::kOne) {
+      Free(own_);
+    } else if (own_.holds == Holds::kMany) {
+      for (const Entry& entry : *own_.many) Free(entry);
+      delete own_.many;
     }
-    one_ = Entry();
-    where_ = nullptr;
+    own_ = Entry();
   }
 
-  inline static std::vector<Entry> inPlace_;
-  Entry one_;
-  // Null: no values; InPlace(): the one in one_; else the list this object owns.
-  std::vector<Entry>* where_ = nullptr;
+  // The one value itself, or what the list holds.
+  Entry own_;
 };
 
 // One piece of private data to write for an item's current value.
