@@ -69,14 +69,10 @@ struct BoundList {
   std::vector<std::u16string> chapterTrays;
 };
 
-const std::u16string& EqualOperator() {
-  static const std::u16string text = u"==";
-  return text;
-}
-
-const std::u16string& DifferentOperator() {
-  static const std::u16string text = u"!=";
-  return text;
+// The texts of the operators kept as codes, in the order of Op.
+const std::u16string& OperatorText(int op) {
+  static const std::u16string texts[] = {u"==", u"!=", u"is"};
+  return texts[op];
 }
 }  // namespace
 
@@ -89,8 +85,8 @@ struct Condition::Cold {
   BoundList list;
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(Condition) == 64,
-              "a condition is meant to fill one cache line");
+static_assert(sizeof(void*) != 8 || sizeof(Condition) == 56,
+              "a condition is meant to take 56 bytes, a list of one a 64-byte heap block");
 
 Condition::~Condition() = default;
 Condition::Condition(Condition&& other) noexcept = default;
@@ -112,20 +108,21 @@ void Condition::PlaceTexts(std::u16string_view reference, std::u16string_view op
                            std::u16string_view value) {
   reference_ = Place(reference, &Cold::reference);
   value_ = Place(value, &Cold::value);
-  using namespace std::string_view_literals;
-  if (SameText(op, u"=="sv)) {
-    op_ = &EqualOperator();
-  } else if (SameText(op, u"!="sv)) {
-    op_ = &DifferentOperator();
-  } else {
-    op_ = Place(op, &Cold::op);
+  op_ = Op::kOther;
+  for (Op known : {Op::kEqual, Op::kDifferent, Op::kIs}) {
+    if (SameText(op, OperatorText(static_cast<int>(known)))) op_ = known;
   }
+  if (op_ == Op::kOther) cold().op.assign(op);
+}
+
+const std::u16string& Condition::op() const {
+  return op_ == Op::kOther ? cold_->op : OperatorText(static_cast<int>(op_));
 }
 
 void Condition::setModel(ItemValues* model) {
   // Texts the old model kept may go with it: take them from the new one, or keep them here.
   const std::u16string reference = *reference_;
-  const std::u16string op = *op_;
+  const std::u16string op = this->op();
   const std::u16string value = *value_;
   model_ = model;
   PlaceTexts(reference, op, value);
@@ -146,9 +143,9 @@ Condition::Condition(FromViews, std::u16string_view reference, std::u16string_vi
 void Condition::Classify() {
   const std::u16string& reference = *reference_;
   using namespace std::string_view_literals;
-  equalHolds_ = op_ == &EqualOperator();
-  differentHolds_ = op_ == &DifferentOperator();
-  missingHolds_ = SameText(*op_, u"is"sv) && SameText(*value_, u"nothing"sv);
+  equalHolds_ = op_ == Op::kEqual;
+  differentHolds_ = op_ == Op::kDifferent;
+  missingHolds_ = op_ == Op::kIs && SameText(*value_, u"nothing"sv);
   plainReference_ = reference.find(u'@') == std::u16string::npos;
   if (plainReference_) return;
   // The same tests, in the same order, as expanding the reference.
@@ -234,8 +231,7 @@ std::unique_ptr<Condition> Condition::Compile(const std::u16string& expression, 
   return std::make_unique<Condition>(FromViews{}, parts[0], parts[1], parts[2], model);
 }
 
-bool Condition::CompileInto(std::u16string_view expression, ItemValues* model,
-                            ConditionList* out) {
+bool Condition::CompileInto(std::u16string_view expression, ItemValues* model, ConditionList* out) {
   std::u16string_view parts[3];
   if (!SplitExpression(expression, parts)) return false;
   out->emplace_back(FromViews{}, parts[0], parts[1], parts[2], model);
@@ -372,7 +368,7 @@ bool Condition::EvaluateReference(const std::u16string& name) {
 }
 
 ConditionReason Condition::Reason() const {
-  return ConditionReason{matchedName(), *op_, matchedValue()};
+  return ConditionReason{matchedName(), op(), matchedValue()};
 }
 
 }  // namespace capsdb

@@ -51,7 +51,7 @@ class Condition {
   bool EvaluateItem(const std::u16string& name);
 
   const std::u16string& reference() const { return *reference_; }
-  const std::u16string& op() const { return *op_; }
+  const std::u16string& op() const;
   const std::u16string& value() const { return *value_; }
   const std::u16string& matchedName() const;
   const std::u16string& matchedValue() const;
@@ -63,6 +63,10 @@ class Condition {
   // What the last evaluation matched: nothing, the reference itself with the condition's value
   // (the common case, which needs no copies), or texts kept in cold().
   enum class Match : uint8_t { kNone, kReference, kStored };
+
+  // The operators a description uses, kept without a text of their own; any other is kept in
+  // cold().
+  enum class Op : uint8_t { kEqual, kDifferent, kIs, kOther };
 
   // The item references that stand for the trays or media types of page kinds.
   enum class ItemList : uint8_t { kNone, kAllPages, kDocumentBody };
@@ -86,10 +90,9 @@ class Condition {
   // The model's copy of the text, or else the copy in cold() that *own names.
   const std::u16string* Place(std::u16string_view text, std::u16string Cold::*own);
 
-  // 64 bytes, in the order an evaluation reads them: a bound reference needs only the first 40,
+  // 56 bytes, in the order an evaluation reads them: a bound reference needs only the first 40,
   // and the fewer bytes it reads, the less often they straddle two cache lines. The texts are
-  // shared: the model keeps one copy of every reference and value, and the two common
-  // operators are constants.
+  // shared: the model keeps one copy of every reference and value.
   ItemValues* model_;
   ValueSource* bound_ = nullptr;
   uint64_t boundGeneration_ = 0;  // 0: not bound
@@ -102,8 +105,8 @@ class Condition {
   Match match_ = Match::kNone;
   ItemList itemList_ = ItemList::kNone;
   bool mediaTypes_ = false;  // the list's suffix: "_mediatype", else "_inputtray"
+  Op op_ = Op::kOther;
   const std::u16string* reference_ = nullptr;
-  const std::u16string* op_ = nullptr;
   std::unique_ptr<Cold> cold_;
 };
 

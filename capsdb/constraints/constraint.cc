@@ -21,8 +21,8 @@ Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
   }
 }
 
-Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
-                       ConditionList conditions, ItemValues* model)
+Constraint::Constraint(OptionalText fixValue, OptionalText hidden, ConditionList conditions,
+                       ItemValues* model)
     : conditions_(std::move(conditions)),
       fixPresent_(fixValue.IsPresent()),
       hiddenPresent_(hidden.IsPresent()),

@@ -384,8 +384,7 @@ class XmlDescriptionReader {
                                    table_);
         }
       }
-      constraints.emplace_back(OptionalText(u"on"), OptionalText(), ConditionList(),
-                               table_);
+      constraints.emplace_back(OptionalText(u"on"), OptionalText(), ConditionList(), table_);
     }
     options.push_back(std::make_unique<PickOneOption>(u"off"));
     table_->add(MakeSynthesizedPickOne(name, defaultValue, 200, std::move(options),
@@ -434,8 +433,7 @@ class XmlDescriptionReader {
         constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
                                  table_);
       }
-      constraints.emplace_back(OptionalText(u"0"), OptionalText(), ConditionList(),
-                               table_);
+      constraints.emplace_back(OptionalText(u"0"), OptionalText(), ConditionList(), table_);
       auto item = PickOneItem::WithRoomFor(
           description::SynthesizedDefinition(name, u"0", 600, std::move(constraints)),
           records.size() + 1);

@@ -25,6 +25,9 @@ TEST(ConditionCompile, SplitsAtSingleSpaces) {
       {u"duplex == on", true, u"duplex", u"==", u"on"},
       {u"duplex != on", true, u"duplex", u"!=", u"on"},
       {u"tray3 is nothing", true, u"tray3", u"is", u"nothing"},
+      // Any other operator is kept as it was written.
+      {u"tray3 IS nothing", true, u"tray3", u"IS", u"nothing"},
+      {u"size <= 4", true, u"size", u"<=", u"4"},
       // Everything from the space after the value on is ignored.
       {u"duplex == on  trailing", true, u"duplex", u"==", u"on"},
       {u"duplex == on and more words", true, u"duplex", u"==", u"on"},
@@ -40,15 +43,21 @@ TEST(ConditionCompile, SplitsAtSingleSpaces) {
       {u"duplex ", false, u"", u"", u""},
       {u"", false, u"", u"", u""},
   };
-  for (const CompileCase& c : cases) {
-    SCOPED_TRACE(Utf8(u"[" + c.expression + u"]"));
-    std::unique_ptr<Condition> condition = Condition::Compile(c.expression, nullptr);
-    ASSERT_EQ(condition != nullptr, c.compiles);
-    if (!condition) continue;
-    EXPECT_EQ(condition->reference(), c.reference);
-    EXPECT_EQ(condition->op(), c.op);
-    EXPECT_EQ(condition->value(), c.value);
-    EXPECT_TRUE(condition->matchedName().empty());
+  // Alone, a condition keeps its own texts; in a model, it shares those the model keeps.
+  ModelBuilder model;
+  for (ItemValues* texts :
+       {static_cast<ItemValues*>(nullptr), static_cast<ItemValues*>(model.table())}) {
+    for (const CompileCase& c : cases) {
+      SCOPED_TRACE(Utf8(u"[" + c.expression + u"]"));
+      std::unique_ptr<Condition> condition = Condition::Compile(c.expression, texts);
+      ASSERT_EQ(condition != nullptr, c.compiles);
+      if (!condition) continue;
+      EXPECT_EQ(condition->reference(), c.reference);
+      EXPECT_EQ(condition->op(), c.op);
+      EXPECT_EQ(condition->value(), c.value);
+      EXPECT_EQ(condition->Reason().op, c.op);
+      EXPECT_TRUE(condition->matchedName().empty());
+    }
   }
 }
 
@@ -100,8 +109,9 @@ TEST(ConditionEvaluate, MissingItemHoldsOnlyForIsNothing) {
     bool holds;
   };
   const Case cases[] = {
-      {u"tray3 is nothing", true}, {u"tray3 == nothing", false},   {u"tray3 != on", false},
-      {u"tray3 == ", false},       {u"tray3 is something", false}, {u"tray3 is  nothing", false},
+      {u"tray3 is nothing", true},  {u"tray3 == nothing", false},   {u"tray3 != on", false},
+      {u"tray3 == ", false},        {u"tray3 is something", false}, {u"tray3 is  nothing", false},
+      {u"tray3 IS nothing", false},
   };
   ModelBuilder model;
   model.AddAttribute(u"tray2", u"nothing");

@@ -109,8 +109,7 @@ TEST(ConstraintTexts, OwnTextsFollowTheConstraintThroughMovesAndGrowth) {
   ConstraintList list;
   for (int i = 0; i < 9; ++i) list.push_back(make(i));  // each growth moves those before
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(list[i].fixValueText().Value(),
-              u"fixed value number " + std::u16string(1, u'a' + i));
+    EXPECT_EQ(list[i].fixValueText().Value(), u"fixed value number " + std::u16string(1, u'a' + i));
     EXPECT_EQ(list[i].HidesItem(), i % 2 == 0);
   }
   Constraint taken = std::move(list[0]);
