@@ -367,9 +367,7 @@ TEST(ItemRecord, FeatureLockMarksStringItemsLockedAndPickOneOptionsLockedOut) {
 PickOneItem* AddMediaType(ModelBuilder& model, const char16_t* defaultValue) {
   PickOneItem* media =
       model.AddPickOne(Definition(u"mediatype", u"feature", defaultValue, 1), {u"plain", u"thick"});
-  auto custom = std::make_unique<CombinationOption>(u"+custom");
-  custom->setBase(media->FindOption(u"plain"));
-  media->AddOption(std::move(custom));
+  media->AddOption(PickOneOption::Combination(u"+custom"))->setBase(media->FindOption(u"plain"));
   return media;
 }
 
@@ -435,7 +433,7 @@ TEST(CombinationOption, CopiedValueIsTheBaseNameWhileCurrentValueIsItsOwn) {
 
 TEST(CombinationOption, WithoutBaseCopiesAnEmptyValue) {
   std::vector<std::unique_ptr<PickOneOption>> options;
-  options.push_back(std::make_unique<CombinationOption>(u"+orphan"));
+  options.push_back(PickOneOption::Combination(u"+orphan"));
   PickOneItem item(Definition(u"mediatype", u"feature", u"+orphan"), std::move(options));
   EXPECT_EQ(item.CurrentValue(), u"+orphan");
   EXPECT_EQ(item.CopyCurrentValue(), u"");

@@ -77,16 +77,30 @@ PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combina
                                           ItemValues* texts) {
   if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
   OptionSlot* slot = blocks_->slots() + blocks_->used;
-  PickOneOption* option = nullptr;
-  if (const std::u16string* kept = KeptText(texts, name)) {
-    option = combination ? new (slot) CombinationOption(kept) : new (slot) PickOneOption(kept);
-  } else {
-    option = combination ? new (slot) CombinationOption(std::u16string(name))
-                         : new (slot) PickOneOption(std::u16string(name));
-  }
+  const std::u16string* kept = KeptText(texts, name);
+  PickOneOption* option =
+      kept != nullptr ? new (slot) PickOneOption(kept, false, combination)
+                      : new (slot) PickOneOption(new std::u16string(name), true, combination);
   option->inBlock_ = true;
   ++blocks_->used;
   return AddOwned(OwnedOption(option));
+}
+
+uint32_t PickOneItem::IndexOf(const PickOneOption* option) const {
+  for (size_t i = 0; i < options_.size(); ++i) {
+    if (options_[i].get() == option) return static_cast<uint32_t>(i);
+  }
+  return PickOneOption::kNoBase;
+}
+
+void PickOneItem::StandCombinationsOn(PickOneOption* plain) {
+  // A combination option never stands on another: a chain could loop back on itself.
+  const uint32_t index =
+      plain != nullptr && !plain->IsCombination() ? IndexOf(plain) : PickOneOption::kNoBase;
+  for (const auto& option : options_) {
+    if (option->IsCombination()) option->baseIndex_ = index;
+  }
+  evaluatedStale_ = true;
 }
 
 std::vector<PickOneOption*> PickOneItem::Options() const {
@@ -136,7 +150,7 @@ const std::vector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions()
       if (option->IsCombination()) {
         // Evaluating a combination option evaluates its own constraints, then its base's; a base
         // that stands on another option is left to the option itself.
-        PickOneOption* base = static_cast<CombinationOption*>(option)->base();
+        PickOneOption* base = option->base();
         if (base != nullptr && base->IsCombination()) {
           entry.direct = false;
         } else if (base != nullptr) {
@@ -317,19 +331,9 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     if (!option->ReadRecordBody(stream, model)) return nullptr;
   }
   if (!item->options_.empty() && item->name_.find(u"_mediatype") != std::u16string::npos) {
-    PickOneOption* plain = nullptr;
-    for (const auto& option : item->options_) {
-      if (option->name() == u"plain") {
-        plain = option.get();
-        break;
-      }
-    }
-    // A damaged record may store "plain" itself as a combination option; standing on it could
-    // make an option its own base.
-    if (plain != nullptr && plain->IsCombination()) plain = nullptr;
-    for (const auto& option : item->options_) {
-      if (option->IsCombination()) static_cast<CombinationOption*>(option.get())->setBase(plain);
-    }
+    // A damaged record may store "plain" itself as a combination option: then they stand on
+    // none.
+    item->StandCombinationsOn(item->FindOption(u"plain"));
   }
   item->currentOption_ = item->FindOption(item->defaultValue_);
   return item;
@@ -426,7 +430,7 @@ bool PickOneItem::SetCustomMediaType(const std::u16string& slotName, const std::
     // A custom option never stands on another one: a chain could loop back on itself.
     PickOneOption* base = FindOption(baseName);
     if (base && base->IsCombination()) base = nullptr;
-    static_cast<CombinationOption*>(option)->setBase(base);
+    option->setBase(base);
   }
   return true;
 }

@@ -67,6 +67,9 @@ class PickOneItem : public CapsItem {
   // |texts| when that model keeps texts, else by the option.
   PickOneOption* EmplaceOption(std::u16string_view name, bool combination, ItemValues* texts);
   void SelectDefaultOption() { currentOption_ = FindOption(defaultValue_); }
+  // Stands every combination option on plain, an option of this item, as the readers link a
+  // media-type item's options; on none when plain is null or a combination option itself.
+  void StandCombinationsOn(PickOneOption* plain);
 
  private:
   friend class PickOneOption;
@@ -87,6 +90,8 @@ class PickOneItem : public CapsItem {
 
   // Called by an owned option whose constraints or base may have changed.
   void OptionsChanged() { evaluatedStale_ = true; }
+  // The option's place among the options, or PickOneOption::kNoBase when it is not one of them.
+  uint32_t IndexOf(const PickOneOption* option) const;
   // The options whose state a pass must evaluate, in option order.
   const std::vector<EvaluatedOption>& EvaluatedOptions();
   // FindOption(currentValue_), answered from the current option when it is that option.
@@ -103,9 +108,8 @@ class PickOneItem : public CapsItem {
   };
   static void Destroy(PickOneOption* option);
   using OwnedOption = std::unique_ptr<PickOneOption, OptionDeleter>;
-  // Room for an option of either kind.
-  struct alignas(CombinationOption) OptionSlot {
-    unsigned char bytes[sizeof(CombinationOption)];
+  struct alignas(PickOneOption) OptionSlot {
+    unsigned char bytes[sizeof(PickOneOption)];
   };
 
   // A block's header; its slots follow it in the same allocation.

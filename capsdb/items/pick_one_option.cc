@@ -5,9 +5,17 @@
 
 namespace capsdb {
 
+PickOneOption::PickOneOption(const std::u16string* name, bool ownsName, bool combination)
+    : name_(name), ownsName_(ownsName), combination_(combination) {}
 PickOneOption::PickOneOption(std::u16string name)
-    : name_(new std::u16string(std::move(name))), ownsName_(true) {}
-PickOneOption::PickOneOption(const std::u16string* keptName) : name_(keptName) {}
+    : PickOneOption(new std::u16string(std::move(name)), true, false) {}
+PickOneOption::PickOneOption(const std::u16string* keptName)
+    : PickOneOption(keptName, false, false) {}
+
+std::unique_ptr<PickOneOption> PickOneOption::Combination(std::u16string name) {
+  return std::unique_ptr<PickOneOption>(
+      new PickOneOption(new std::u16string(std::move(name)), true, true));
+}
 PickOneOption::~PickOneOption() {
   if (ownsName_) delete name_;
 }
@@ -22,7 +30,36 @@ const PickOneOption::Extras& PickOneOption::extrasOrNone() const {
   return extras_ ? *extras_ : kNone;
 }
 
-bool PickOneOption::IsDisabled() { return AnyConstraintActive(constraints_); }
+bool PickOneOption::IsDisabled() {
+  const bool own = AnyConstraintActive(constraints_);
+  if (!combination_) return own;
+  PickOneOption* standsOn = base();
+  const bool base = standsOn != nullptr && standsOn->IsDisabled();
+  return own || base;
+}
+
+bool PickOneOption::HasConstraints() const {
+  if (!constraints_.empty()) return true;
+  const PickOneOption* standsOn = base();
+  return standsOn != nullptr && standsOn->HasConstraints();
+}
+
+PickOneOption* PickOneOption::base() const {
+  if (baseIndex_ == kNoBase || owner_ == nullptr) return nullptr;
+  return owner_->options_[baseIndex_].get();
+}
+
+bool PickOneOption::setBase(PickOneOption* base) {
+  const uint32_t before = baseIndex_;
+  baseIndex_ = kNoBase;
+  bool placed = base == nullptr;
+  if (combination_ && base != nullptr && owner_ != nullptr && base->owner_ == owner_) {
+    baseIndex_ = owner_->IndexOf(base);
+    placed = baseIndex_ != kNoBase;
+  }
+  if (baseIndex_ != before) notifyOwner();
+  return placed;
+}
 
 ConstraintList& PickOneOption::constraints() {
   notifyOwner();
@@ -40,7 +77,11 @@ std::u16string PickOneOption::DataValue(int32_t id) const {
   return {};
 }
 
-std::u16string PickOneOption::BaseName() const { return *name_; }
+std::u16string PickOneOption::BaseName() const {
+  if (!combination_) return *name_;
+  const PickOneOption* standsOn = base();
+  return standsOn ? standsOn->name() : std::u16string();
+}
 
 OptionDescription PickOneOption::Describe() const {
   OptionDescription description;
@@ -49,6 +90,11 @@ OptionDescription PickOneOption::Describe() const {
   description.reasons = ActiveReasons(constraints_);
   description.disabled = !description.reasons.empty();
   for (const DataValueView value : dataValues_) description.values.push_back(value.value);
+  if (const PickOneOption* standsOn = combination_ ? base() : nullptr) {
+    OptionDescription base = standsOn->Describe();
+    for (ConstraintReason& reason : base.reasons) description.reasons.push_back(std::move(reason));
+    description.disabled = description.disabled || base.disabled;
+  }
   return description;
 }
 
@@ -128,35 +174,6 @@ bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
     attributes.emplace_back(std::move(attributeName), std::move(value));
   }
   return true;
-}
-
-bool CombinationOption::HasConstraints() const {
-  return PickOneOption::HasConstraints() || (base_ != nullptr && base_->HasConstraints());
-}
-
-void CombinationOption::setBase(PickOneOption* base) {
-  base_ = base;
-  notifyOwner();
-}
-
-bool CombinationOption::IsDisabled() {
-  const bool own = PickOneOption::IsDisabled();
-  const bool base = base_ != nullptr && base_->IsDisabled();
-  return own || base;
-}
-
-std::u16string CombinationOption::BaseName() const {
-  return base_ ? base_->name() : std::u16string();
-}
-
-OptionDescription CombinationOption::Describe() const {
-  OptionDescription description = PickOneOption::Describe();
-  if (base_) {
-    OptionDescription base = base_->Describe();
-    for (ConstraintReason& reason : base.reasons) description.reasons.push_back(std::move(reason));
-    description.disabled = description.disabled || base.disabled;
-  }
-  return description;
 }
 
 }  // namespace capsdb

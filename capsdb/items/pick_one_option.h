@@ -1,5 +1,5 @@
 // PickOneOption: one choice of a pick-one item, with its own constraints (any active one
-// disables it) and the data values it stores. A combination option ("+name") also refers to a
+// disables it) and the data values it stores. A combination option ("+name") also stands on a
 // base option of the same item whose state it shares. The item owns its options.
 #ifndef CAPSDB_ITEMS_PICK_ONE_OPTION_H_
 #define CAPSDB_ITEMS_PICK_ONE_OPTION_H_
@@ -24,20 +24,27 @@ class PickOneOption {
   // An option named by a text the model keeps (ItemValues::KeepText), which outlives it: the
   // many options of a model that share a name then share one copy of it.
   explicit PickOneOption(const std::u16string* keptName);
-  virtual ~PickOneOption();
+  // A combination option of that name, standing on no option yet.
+  static std::unique_ptr<PickOneOption> Combination(std::u16string name);
+  ~PickOneOption();
   PickOneOption(const PickOneOption&) = delete;
   PickOneOption& operator=(const PickOneOption&) = delete;
 
-  // Evaluates every constraint; true when any is active.
-  virtual bool IsDisabled();
+  // Evaluates every constraint, and a combination option's base's too; true when any is active.
+  bool IsDisabled();
   // The value of the first data value with this id, or empty.
   std::u16string DataValue(int32_t id) const;
-  // The name the item reports for this choice.
-  virtual std::u16string BaseName() const;
-  // Uses the constraint states of the last evaluation.
-  virtual OptionDescription Describe() const;
+  // The name the item reports for this choice: a combination option's base's.
+  std::u16string BaseName() const;
+  // Uses the constraint states of the last evaluation, a combination option's base's included.
+  OptionDescription Describe() const;
   OptionStaticInfo StaticInfo() const;
-  virtual bool IsCombination() const { return false; }
+  bool IsCombination() const { return combination_; }
+  // The option a combination option stands on, or null.
+  PickOneOption* base() const;
+  // Stands a combination option on another option of the item that holds it, or on none (null);
+  // false, standing on none, when this option is in no item or base is not in the same one.
+  bool setBase(PickOneOption* base);
   void Serialize(SerialStream& stream) const;
   // An option record of the description cache ("poe" or "ariaspoe") is read in two steps, so
   // that the item can place the option in its own room between them. The head: whether it is a
@@ -54,7 +61,7 @@ class PickOneOption {
   ConstraintList& constraints();
   const ConstraintList& constraints() const { return constraints_; }
   // Whether evaluating this option's state evaluates any constraint at all.
-  virtual bool HasConstraints() const { return !constraints_.empty(); }
+  bool HasConstraints() const;
   DataValueList& dataValues() { return dataValues_; }
   const DataValueList& dataValues() const { return dataValues_; }
   // The lists below belong to few options. Their non-const accessors make room for the list in
@@ -75,12 +82,14 @@ class PickOneOption {
   std::vector<std::u16string>& pluginIds() { return extras().pluginIds; }
   const std::vector<std::u16string>& pluginIds() const { return extrasOrNone().pluginIds; }
 
- protected:
-  // Tells the owning item, if any, that the options a pass evaluates may have changed.
-  void notifyOwner();
-
  private:
   friend class PickOneItem;
+
+  static constexpr uint32_t kNoBase = UINT32_MAX;
+
+  PickOneOption(const std::u16string* name, bool ownsName, bool combination);
+  // Tells the owning item, if any, that the options a pass evaluates may have changed.
+  void notifyOwner();
 
   // A pass reads the name, the flags and the constraints of the current option: they come
   // first, so that they share as few lines as they can.
@@ -89,12 +98,11 @@ class PickOneOption {
   // Set by the item that takes the option.
   bool firstOfName_ = false;  // no earlier option of the owning item has this name
   bool inBlock_ = false;      // lives in a block of the item's rather than on its own
-
- protected:
+  bool combination_ = false;
+  // A combination option's base, by its place among the owning item's options.
+  uint32_t baseIndex_ = kNoBase;
   ConstraintList constraints_;
   DataValueList dataValues_;
-
- private:
   PickOneItem* owner_ = nullptr;  // set by the item that takes the option
   // What only some options carry, kept apart so that every option stays small: a pass and a
   // release then touch fewer cache lines.
@@ -109,24 +117,6 @@ class PickOneOption {
   const Extras& extrasOrNone() const;
 
   std::unique_ptr<Extras> extras_;
-};
-
-// A "+name" option that stands on a base option (for media types, "plain").
-class CombinationOption : public PickOneOption {
- public:
-  using PickOneOption::PickOneOption;
-
-  bool IsDisabled() override;
-  std::u16string BaseName() const override;
-  OptionDescription Describe() const override;
-  bool IsCombination() const override { return true; }
-  bool HasConstraints() const override;
-
-  PickOneOption* base() const { return base_; }
-  void setBase(PickOneOption* base);
-
- private:
-  PickOneOption* base_ = nullptr;  // a sibling option, owned by the item
 };
 
 }  // namespace capsdb

@@ -250,17 +250,7 @@ class XmlDescriptionReader {
       }
     }
     if (!elements.empty() && itemName.find(u"_mediatype") != std::u16string::npos) {
-      const std::vector<PickOneOption*> options = item->Options();
-      PickOneOption* plain = nullptr;
-      for (PickOneOption* option : options) {
-        if (option->name() == u"plain") {
-          plain = option;
-          break;
-        }
-      }
-      for (PickOneOption* option : options) {
-        if (option->IsCombination()) static_cast<CombinationOption*>(option)->setBase(plain);
-      }
+      item->StandCombinationsOn(item->FindOption(u"plain"));
     }
   }
 

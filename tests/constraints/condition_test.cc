@@ -340,7 +340,7 @@ TEST(ConditionEvaluate, BasePickOneElementReportsItemAndElementNames) {
   ModelBuilder model;
   PickOneItem* media = model.AddPickOne(Definition(u"transparency_mediatype", u"feature", u"plain"),
                                         {u"plain", u"transparency"});
-  CombinationOption* custom = AddCombination(media, u"+custom1", u"plain");
+  PickOneOption* custom = AddCombination(media, u"+custom1", u"plain");
   const std::u16string expression =
       u"@base_pickoneelement:transparency_mediatype,+custom1 != transparency";
 

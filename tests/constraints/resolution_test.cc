@@ -283,8 +283,8 @@ TEST(CombinationOptionState, DisabledWithItsBase) {
   PickOneItem* media = model.AddPickOne(Definition(u"tray1_mediatype", u"feature", u"thick", 5),
                                         {u"plain", u"thick"});
   DisableWhen(model, media->FindOption(u"plain"), {u"no_plain == on"});
-  CombinationOption* custom = AddCombination(media, u"+custom1", u"plain");
-  CombinationOption* orphan = AddCombination(media, u"+custom2", u"none");
+  PickOneOption* custom = AddCombination(media, u"+custom1", u"plain");
+  PickOneOption* orphan = AddCombination(media, u"+custom2", u"none");
 
   EXPECT_FALSE(custom->IsDisabled());
   EXPECT_FALSE(orphan->IsDisabled());

@@ -38,7 +38,7 @@ struct MediaModel {
     std::vector<std::unique_ptr<PickOneOption>> owned;
     for (const std::u16string& option : options) {
       if (option.front() == u'+') {
-        owned.push_back(std::make_unique<CombinationOption>(option));
+        owned.push_back(PickOneOption::Combination(option));
       } else {
         owned.push_back(std::make_unique<PickOneOption>(option));
       }
@@ -49,7 +49,7 @@ struct MediaModel {
     table.add(std::move(item));
     for (PickOneOption* option : added->Options()) {
       if (option->IsCombination()) {
-        static_cast<CombinationOption*>(option)->setBase(added->FindOption(u"plain"));
+        option->setBase(added->FindOption(u"plain"));
       }
     }
     return added;

@@ -33,7 +33,7 @@ PickOneItem* AddPickOne(ItemTable* table, const std::u16string& name,
   std::vector<std::unique_ptr<PickOneOption>> owned;
   for (const std::u16string& option : options) {
     if (!option.empty() && option.front() == u'+') {
-      owned.push_back(std::make_unique<CombinationOption>(option));
+      owned.push_back(PickOneOption::Combination(option));
     } else {
       owned.push_back(std::make_unique<PickOneOption>(option));
     }
@@ -63,7 +63,7 @@ void DescribedModel(ItemTable* table) {
   PickOneItem* media = AddPickOne(table, u"paper_mediatype", u"feature", u"plain",
                                   {u"plain", u"thick", u"+custom1", u"+custom2"});
   for (const char16_t* slot : {u"+custom1", u"+custom2"}) {
-    static_cast<CombinationOption*>(media->FindOption(slot))->setBase(media->FindOption(u"plain"));
+    media->FindOption(slot)->setBase(media->FindOption(u"plain"));
   }
   AddPickOne(table, u"colorbw", u"feature", u"color", {u"color", u"mono"});
   table->add(AttributeItem::Make(u"colorspec", u"attribute", u"unset"));

@@ -150,7 +150,7 @@ std::vector<std::pair<std::u16string, bool>> DisabledFlags(PickOneItem* item) {
 
 TEST(PickOnePass, BringsUpToDateOptionsThatGainConstraintsOrABaseAfterAPass) {
   Duplex fixture;
-  CombinationOption* wide = AddCombination(fixture.duplex, u"+wide", u"off");
+  PickOneOption* wide = AddCombination(fixture.duplex, u"+wide", u"off");
   fixture.model.table()->reevaluate();
   using Flags = std::vector<std::pair<std::u16string, bool>>;
   EXPECT_EQ(DisabledFlags(fixture.duplex),
@@ -168,8 +168,7 @@ TEST(PickOnePass, BringsUpToDateOptionsThatGainConstraintsOrABaseAfterAPass) {
             (Flags{{u"off", false}, {u"long", false}, {u"short", false}, {u"+wide", true}}));
 
   // So does a new base: the combination option shares the state of the option it stands on.
-  auto* plain = static_cast<CombinationOption*>(
-      fixture.duplex->AddOption(std::make_unique<CombinationOption>(u"+plain")));
+  PickOneOption* plain = fixture.duplex->AddOption(PickOneOption::Combination(u"+plain"));
   fixture.paper->SetCurrentValue(u"envelope", kSetForced);
   fixture.model.table()->reevaluate();
   EXPECT_FALSE(DisabledFlags(fixture.duplex).back().second);
@@ -178,13 +177,38 @@ TEST(PickOnePass, BringsUpToDateOptionsThatGainConstraintsOrABaseAfterAPass) {
   EXPECT_TRUE(DisabledFlags(fixture.duplex).back().second);
 }
 
+// A combination option stands only on an option of its own item, and only once it is in one.
+TEST(PickOneOptions, ACombinationOptionStandsOnlyOnAnOptionOfItsOwnItem) {
+  Duplex fixture;
+  PickOneItem* other =
+      fixture.model.AddPickOne(Definition(u"other", u"feature", u"a", 1), {u"a", u"b"});
+  std::unique_ptr<PickOneOption> loose = PickOneOption::Combination(u"+loose");
+  EXPECT_FALSE(loose->setBase(fixture.duplex->FindOption(u"short")));  // in no item yet
+  EXPECT_EQ(loose->base(), nullptr);
+
+  PickOneOption* wide = AddCombination(fixture.duplex, u"+wide", u"short");
+  PickOneOption* shortEdge = fixture.duplex->FindOption(u"short");
+  EXPECT_EQ(wide->base(), shortEdge);
+  EXPECT_EQ(wide->BaseName(), u"short");
+  EXPECT_FALSE(wide->setBase(other->FindOption(u"b")));  // another item's option
+  EXPECT_EQ(wide->base(), nullptr);
+  EXPECT_EQ(wide->BaseName(), u"");
+  EXPECT_TRUE(wide->setBase(shortEdge));
+  EXPECT_EQ(wide->base(), shortEdge);
+  EXPECT_TRUE(wide->setBase(nullptr));
+  EXPECT_EQ(wide->base(), nullptr);
+  // An ordinary option stands on nothing.
+  EXPECT_FALSE(fixture.duplex->FindOption(u"long")->setBase(shortEdge));
+  EXPECT_EQ(fixture.duplex->FindOption(u"long")->base(), nullptr);
+}
+
 TEST(PickOneRecord, ACombinationOptionStoredAsPlainStandsOnNothing) {
   ModelBuilder model;
   model.AddAttribute(u"x", u"on", 0);
   std::vector<std::unique_ptr<PickOneOption>> options;
-  options.push_back(std::make_unique<CombinationOption>(u"plain"));
+  options.push_back(PickOneOption::Combination(u"plain"));
   options.back()->constraints().push_back(model.When({u"x == on"}));
-  options.push_back(std::make_unique<CombinationOption>(u"+custom"));
+  options.push_back(PickOneOption::Combination(u"+custom"));
   PickOneItem stored(Definition(u"paper_mediatype", u"feature", u"plain", 1), std::move(options));
   SerialStream written;
   ASSERT_TRUE(stored.Serialize(written));
@@ -195,7 +219,7 @@ TEST(PickOneRecord, ACombinationOptionStoredAsPlainStandsOnNothing) {
   std::unique_ptr<PickOneItem> item = PickOneItem::ReadRecord(image, model.table());
   ASSERT_NE(item, nullptr);
   for (const char16_t* name : {u"plain", u"+custom"}) {
-    auto* option = static_cast<CombinationOption*>(item->FindOption(name));
+    const PickOneOption* option = item->FindOption(name);
     ASSERT_NE(option, nullptr);
     EXPECT_EQ(option->base(), nullptr) << Utf8(name);
   }

@@ -226,7 +226,7 @@ TEST_F(CacheFixture, RestoringGivesBackEveryWrittenField) {
   EXPECT_EQ(DumpTable(restored), DumpTable(*read_));
   auto* media = dynamic_cast<PickOneItem*>(restored.find(u"paper_mediatype"));
   ASSERT_NE(media, nullptr);
-  auto* thick = static_cast<CombinationOption*>(media->FindOption(u"+thick"));
+  const PickOneOption* thick = media->FindOption(u"+thick");
   EXPECT_EQ(thick->base(), media->FindOption(u"plain"));
   auto* unit = dynamic_cast<PickOneItem*>(restored.find(u"unit"));
   ASSERT_NE(unit, nullptr);

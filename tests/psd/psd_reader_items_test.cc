@@ -357,9 +357,7 @@ TEST(PsdReaderItems, CombinationOptionsOfMediaTypesStandOnPlain) {
     for (size_t i : {1u, 3u}) {
       ASSERT_TRUE(options[i]->IsCombination()) << name << i;
       // The first option named "plain", not the second.
-      EXPECT_EQ(static_cast<CombinationOption*>(options[i])->base(),
-                c.linked ? options[2] : nullptr)
-          << name << i;
+      EXPECT_EQ(options[i]->base(), c.linked ? options[2] : nullptr) << name << i;
     }
     for (size_t i : {0u, 2u, 4u, 5u}) EXPECT_FALSE(options[i]->IsCombination()) << name << i;
   }
@@ -367,7 +365,7 @@ TEST(PsdReaderItems, CombinationOptionsOfMediaTypesStandOnPlain) {
       <pickone name="+c"/><pickone name="Plain"/></item>)");
   PickOneItem* item = withoutPlain.pickOne(u"a_mediatype");
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(static_cast<CombinationOption*>(item->Options().front())->base(), nullptr);
+  EXPECT_EQ(item->Options().front()->base(), nullptr);
 }
 
 TEST(PsdReaderItems, TransparencyCombinationOptionsGetTheBaseConstraint) {

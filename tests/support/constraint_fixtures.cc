@@ -34,11 +34,10 @@ Constraint* SuspendWhen(const ModelBuilder& model, TableLimit* limit,
   return Append(limit->constraints, model.When(expressions));
 }
 
-CombinationOption* AddCombination(PickOneItem* item, std::u16string name,
-                                  const std::u16string& base) {
-  auto option = std::make_unique<CombinationOption>(std::move(name));
+PickOneOption* AddCombination(PickOneItem* item, std::u16string name, const std::u16string& base) {
+  PickOneOption* option = item->AddOption(PickOneOption::Combination(std::move(name)));
   option->setBase(item->FindOption(base));
-  return static_cast<CombinationOption*>(item->AddOption(std::move(option)));
+  return option;
 }
 
 std::u16string ReadValue(CapsDatabase* database, const std::u16string& name) {

@@ -31,8 +31,7 @@ Constraint* SuspendWhen(const ModelBuilder& model, TableLimit* limit,
                         const Expressions& expressions);
 
 // A "+name" option of the item standing on the option named `base`.
-CombinationOption* AddCombination(PickOneItem* item, std::u16string name,
-                                  const std::u16string& base);
+PickOneOption* AddCombination(PickOneItem* item, std::u16string name, const std::u16string& base);
 
 // The value a caller reads through the exported function ("(null)" when there is none).
 std::u16string ReadValue(CapsDatabase* database, const std::u16string& name);

@@ -163,7 +163,7 @@ std::string DumpOptionHead(PickOneOption& option) {
   out += " local=" + List(option.localDeviceCodes(), Number);
   out += " plugins=" + List(option.pluginIds(), Quote);
   if (option.IsCombination()) {
-    const PickOneOption* base = static_cast<CombinationOption&>(option).base();
+    const PickOneOption* base = option.base();
     out += " combination base=" + (base ? Quote(base->name()) : std::string("-"));
   }
   return out;
