@@ -1,6 +1,7 @@
-// CompactVector: a growable array of move-only objects in 16 bytes (a pointer and two 32-bit
-// counts) instead of std::vector's 24. Items, options and constraints each hold a list of this
-// kind, most of them empty or short, so the eight bytes count thousands of times per model. It
+// CompactVector: a growable array of move-only objects held through one pointer. The counts
+// live in front of the elements, in the same heap block, and an empty list has no block: so a
+// list takes 8 bytes instead of std::vector's 24. Items, options and constraints each hold a list
+// of this kind, most of them empty or short, so the bytes count thousands of times per model. It
 // owns its elements; pointers into it hold until it grows.
 #ifndef CAPSDB_BASE_COMPACT_VECTOR_H_
 #define CAPSDB_BASE_COMPACT_VECTOR_H_
@@ -14,12 +15,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "capsdb/base/prefetch.h"
+
 namespace capsdb {
 
 template <typename T>
 class CompactVector {
   static_assert(std::is_nothrow_move_constructible_v<T>, "growth moves the elements");
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(alignof(T) <= 8, "the elements follow an 8-byte header");
 
  public:
   using value_type = T;
@@ -27,16 +30,11 @@ class CompactVector {
   using const_iterator = const T*;
 
   CompactVector() = default;
-  CompactVector(CompactVector&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+  CompactVector(CompactVector&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   CompactVector& operator=(CompactVector&& other) noexcept {
     if (this != &other) {
       Free();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-      capacity_ = std::exchange(other.capacity_, 0);
+      block_ = std::exchange(other.block_, nullptr);
     }
     return *this;
   }
@@ -44,68 +42,88 @@ class CompactVector {
   CompactVector& operator=(const CompactVector&) = delete;
   ~CompactVector() { Free(); }
 
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
+  size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  T* data() { return block_ ? Elements(block_) : nullptr; }
+  const T* data() const { return block_ ? Elements(block_) : nullptr; }
+  T* begin() { return data(); }
+  T* end() { return data() + size(); }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  // Asks for the first bytes of the elements without reading the list's counts, which lie in
+  // the same memory and are not there yet either.
+  void PrefetchFront(size_t bytes) const {
+    if (block_) PrefetchBytes(block_, sizeof(Header) + bytes);
+  }
 
   // Room for exactly that many elements, as a reader that knows its count asks for.
   void reserve(size_t capacity) {
-    if (capacity > capacity_) Reallocate(capacity);
+    if (capacity > Capacity()) Reallocate(capacity);
   }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) Reallocate(Grown());
-    T* added = new (data_ + size_) T(std::forward<Args>(args)...);
-    ++size_;
+    if (size() == Capacity()) Reallocate(Grown());
+    T* added = new (Elements(block_) + block_->size) T(std::forward<Args>(args)...);
+    ++block_->size;
     return *added;
   }
   void push_back(T&& value) { emplace_back(std::move(value)); }
   void clear() {
-    for (uint32_t i = size_; i > 0; --i) data_[i - 1].~T();
-    size_ = 0;
+    if (!block_) return;
+    T* elements = Elements(block_);
+    for (uint32_t i = block_->size; i > 0; --i) elements[i - 1].~T();
+    block_->size = 0;
   }
 
  private:
+  struct Header {
+    uint32_t size;
+    uint32_t capacity;
+  };
+  static_assert(sizeof(Header) == 8);
   static constexpr size_t kMaximum = std::numeric_limits<uint32_t>::max();
 
+  static T* Elements(Header* block) { return reinterpret_cast<T*>(block + 1); }
+  size_t Capacity() const { return block_ ? block_->capacity : 0; }
   size_t Grown() const {
-    if (capacity_ == kMaximum) throw std::length_error("CompactVector");
-    return capacity_ == 0 ? 1 : std::min<size_t>(size_t{capacity_} * 2, kMaximum);
+    const size_t capacity = Capacity();
+    if (capacity == kMaximum) throw std::length_error("CompactVector");
+    return capacity == 0 ? 1 : std::min(capacity * 2, kMaximum);
   }
   void Reallocate(size_t capacity) {
-    if (capacity > kMaximum || capacity > std::numeric_limits<size_t>::max() / sizeof(T)) {
+    if (capacity > kMaximum ||
+        capacity > (std::numeric_limits<size_t>::max() - sizeof(Header)) / sizeof(T)) {
       throw std::length_error("CompactVector");
     }
-    T* moved = static_cast<T*>(::operator new(capacity * sizeof(T)));
-    for (uint32_t i = 0; i < size_; ++i) {
-      new (moved + i) T(std::move(data_[i]));
-      data_[i].~T();
+    auto* moved = static_cast<Header*>(::operator new(sizeof(Header) + capacity * sizeof(T)));
+    moved->size = 0;
+    moved->capacity = static_cast<uint32_t>(capacity);
+    if (block_) {
+      T* from = Elements(block_);
+      T* to = Elements(moved);
+      for (uint32_t i = 0; i < block_->size; ++i) {
+        new (to + i) T(std::move(from[i]));
+        from[i].~T();
+      }
+      moved->size = block_->size;
+      ::operator delete(block_);
     }
-    ::operator delete(data_);
-    data_ = moved;
-    capacity_ = static_cast<uint32_t>(capacity);
+    block_ = moved;
   }
   void Free() {
     clear();
-    ::operator delete(data_);
-    data_ = nullptr;
-    capacity_ = 0;
+    ::operator delete(block_);
+    block_ = nullptr;
   }
 
-  T* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t capacity_ = 0;
+  Header* block_ = nullptr;
 };
 
 }  // namespace capsdb

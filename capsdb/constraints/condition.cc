@@ -86,7 +86,7 @@ struct Condition::Cold {
 };
 
 static_assert(sizeof(void*) != 8 || sizeof(Condition) == 56,
-              "a condition is meant to take 56 bytes, a list of one a 64-byte heap block");
+              "a condition is meant to take 56 bytes");
 
 Condition::~Condition() = default;
 Condition::Condition(Condition&& other) noexcept = default;

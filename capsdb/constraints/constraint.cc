@@ -9,8 +9,8 @@
 
 namespace capsdb {
 
-static_assert(sizeof(void*) != 8 || sizeof(Constraint) == 48,
-              "a constraint is meant to take 48 bytes, a list of one a 64-byte heap block");
+static_assert(sizeof(void*) != 8 || sizeof(Constraint) == 40,
+              "a constraint is meant to take 40 bytes, a list of one a 64-byte heap block");
 
 Constraint::Constraint(OptionalText fixValue, OptionalText hidden,
                        std::vector<std::unique_ptr<Condition>> conditions, ItemValues* model)

@@ -43,8 +43,9 @@ class Constraint {
   // The reasons of the last evaluation: every condition's reason when it was active.
   ConstraintReason Reasons() const;
   bool IsActive() const { return active_; }
-  // Asks for the memory Evaluate reads next to this object.
-  void PrefetchConditions() const { PrefetchArray(conditions_.data(), conditions_.size()); }
+  // Asks for the memory Evaluate reads next to this object: the first conditions, as many as
+  // most constraints have, since their count lies in that memory too.
+  void PrefetchConditions() const { conditions_.PrefetchFront(2 * sizeof(Condition)); }
 
   // The texts as the description gave them, as copies.
   OptionalText fixValueText() const { return OptionalText(*fixValue_, fixPresent_); }
@@ -58,7 +59,7 @@ class Constraint {
   const std::u16string* Place(const OptionalText& text, bool* owned);
   void FreeOwnTexts();
 
-  // 48 bytes, what an evaluation reads first. The fixed value and hidden state are shared
+  // 40 bytes, what an evaluation reads first. The fixed value and hidden state are shared
   // texts the model keeps; only where the model keeps none are they this constraint's own.
   ConditionList conditions_;
   bool active_ = false;
