@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "capsdb/base/prefetch.h"
@@ -13,34 +14,74 @@ namespace capsdb {
 PickOneItem::PickOneItem(ItemDefinition definition,
                          std::vector<std::unique_ptr<PickOneOption>> options)
     : CapsItem(std::move(definition)) {
-  options_.reserve(options.size());
+  if (!options.empty()) AddOptionBlock(options.size());
   for (auto& option : options) AddOption(std::move(option));
   currentOption_ = FindOption(defaultValue_);
 }
 
-void PickOneItem::Destroy(PickOneOption* option) {
-  if (option->inBlock_) {
-    option->~PickOneOption();
-  } else {
-    delete option;
+PickOneItem::OptionChain::~OptionChain() {
+  for (OptionBlock* block = first_; block != nullptr;) {
+    PickOneOption* options = block->options();
+    for (uint32_t i = 0; i < block->used; ++i) options[i].~PickOneOption();
+    OptionBlock* next = block->next;
+    ::operator delete(block);
+    block = next;
   }
+}
+
+void PickOneItem::OptionChain::AddBlock(size_t slots, PickOneItem* owner) {
+  if (slots > PickOneOption::kMaximumPlace + 1 - count_) throw std::length_error("PickOneItem");
+  void* room = ::operator new(sizeof(OptionBlock) + slots * sizeof(PickOneOption));
+  auto* block = new (room) OptionBlock{nullptr, owner, 0, static_cast<uint32_t>(slots)};
+  (last_ != nullptr ? last_->next : first_) = block;
+  last_ = block;
+}
+
+void PickOneItem::OptionChain::Placed(PickOneOption* option) {
+  option->slot_ = last_->used;
+  option->inItem_ = true;
+  ++last_->used;
+  ++count_;
+}
+
+PickOneOption* PickOneItem::OptionChain::at(size_t place) const {
+  for (OptionBlock* block = first_; block != nullptr; block = block->next) {
+    if (place < block->used) return block->options() + place;
+    place -= block->used;
+  }
+  return nullptr;
+}
+
+uint32_t PickOneItem::OptionChain::PlaceOf(const PickOneOption* option) const {
+  const OptionBlock* home = BlockOf(option);
+  uint32_t before = 0;
+  for (OptionBlock* block = first_; block != nullptr; block = block->next) {
+    if (block == home) return before + option->slot_;
+    before += block->used;
+  }
+  return PickOneOption::kNoBase;
+}
+
+const PickOneItem::OptionBlock* PickOneItem::BlockOf(const PickOneOption* option) {
+  const auto* first = reinterpret_cast<const char*>(option) - option->slot_ * sizeof(PickOneOption);
+  return reinterpret_cast<const OptionBlock*>(first - sizeof(OptionBlock));
 }
 
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
-  return AddOwned(OwnedOption(option.release()));
+  if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
+  // Taken into the item's room: the caller's object is left empty and goes.
+  return AddPlaced(new (options_.NextSlot()) PickOneOption(std::move(*option)));
 }
 
-PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
-  PickOneOption* added = option.get();
-  added->owner_ = this;
+PickOneOption* PickOneItem::AddPlaced(PickOneOption* added) {
   added->firstOfName_ = FindOption(added->name()) == nullptr;
-  options_.push_back(std::move(option));
+  options_.Placed(added);
   evaluatedStale_ = true;
   // The first option of a name wins, in the index as in the scan.
   if (options_.size() == kIndexedOptions + 1) {
-    for (const auto& each : options_) {
-      if (each->firstOfName_) optionIndex_.Add(each.get());
+    for (PickOneOption* each : options_) {
+      if (each->firstOfName_) optionIndex_.Add(each);
     }
   } else if (options_.size() > kIndexedOptions + 1 && added->firstOfName_ &&
              !optionIndex_.empty()) {
@@ -53,51 +94,26 @@ PickOneOption* PickOneItem::AddOwned(OwnedOption option) {
 std::unique_ptr<PickOneItem> PickOneItem::WithRoomFor(ItemDefinition definition,
                                                       size_t optionCount) {
   std::unique_ptr<PickOneItem> item(new PickOneItem(std::move(definition)));
-  if (optionCount > 0) {
-    item->options_.reserve(optionCount);
-    item->AddOptionBlock(optionCount);
-  }
+  if (optionCount > 0) item->AddOptionBlock(optionCount);
   return item;
-}
-
-void PickOneItem::AddOptionBlock(size_t slots) {
-  void* room = ::operator new(sizeof(OptionBlock) + slots * sizeof(OptionSlot));
-  blocks_.reset(new (room) OptionBlock{blocks_.release(), 0, slots});
-}
-
-void PickOneItem::BlockChainDeleter::operator()(OptionBlock* newest) const {
-  while (newest != nullptr) {
-    OptionBlock* previous = newest->previous;
-    ::operator delete(newest);
-    newest = previous;
-  }
 }
 
 PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combination,
                                           ItemValues* texts) {
   if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
-  OptionSlot* slot = blocks_->slots() + blocks_->used;
+  void* slot = options_.NextSlot();
   const std::u16string* kept = KeptText(texts, name);
   PickOneOption* option =
       kept != nullptr ? new (slot) PickOneOption(kept, false, combination)
                       : new (slot) PickOneOption(new std::u16string(name), true, combination);
-  option->inBlock_ = true;
-  ++blocks_->used;
-  return AddOwned(OwnedOption(option));
-}
-
-uint32_t PickOneItem::IndexOf(const PickOneOption* option) const {
-  for (size_t i = 0; i < options_.size(); ++i) {
-    if (options_[i].get() == option) return static_cast<uint32_t>(i);
-  }
-  return PickOneOption::kNoBase;
+  return AddPlaced(option);
 }
 
 void PickOneItem::StandCombinationsOn(PickOneOption* plain) {
   // A combination option never stands on another: a chain could loop back on itself.
-  const uint32_t index =
-      plain != nullptr && !plain->IsCombination() ? IndexOf(plain) : PickOneOption::kNoBase;
-  for (const auto& option : options_) {
+  const uint32_t index = plain != nullptr && !plain->IsCombination() ? options_.PlaceOf(plain)
+                                                                     : PickOneOption::kNoBase;
+  for (PickOneOption* option : options_) {
     if (option->IsCombination()) option->baseIndex_ = index;
   }
   evaluatedStale_ = true;
@@ -106,14 +122,14 @@ void PickOneItem::StandCombinationsOn(PickOneOption* plain) {
 std::vector<PickOneOption*> PickOneItem::Options() const {
   std::vector<PickOneOption*> options;
   options.reserve(options_.size());
-  for (const auto& option : options_) options.push_back(option.get());
+  for (PickOneOption* option : options_) options.push_back(option);
   return options;
 }
 
 PickOneOption* PickOneItem::FindOption(const std::u16string& name) const {
   if (options_.size() <= kIndexedOptions || optionIndex_.empty()) {
-    for (const auto& option : options_) {
-      if (SameText(option->name(), name)) return option.get();
+    for (PickOneOption* option : options_) {
+      if (SameText(option->name(), name)) return option;
     }
     return nullptr;
   }
@@ -141,8 +157,7 @@ void EvaluateEach(Constraint* constraints, uint32_t count) {
 const std::vector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions() {
   if (evaluatedStale_) {
     evaluated_.clear();
-    for (const auto& each : options_) {
-      PickOneOption* option = each.get();
+    for (PickOneOption* option : options_) {
       if (!option->HasConstraints()) continue;
       EvaluatedOption entry{option,  option->constraints_.data(),
                             nullptr, static_cast<uint32_t>(option->constraints_.size()),
@@ -189,7 +204,7 @@ bool PickOneItem::SelectFirstAvailable() {
   // Copies: a successful selection changes currentValue_.
   const std::u16string current = currentValue_;
   const std::u16string fallback = defaultValue_;
-  for (const auto& option : options_) {
+  for (PickOneOption* option : options_) {
     if (option->name() == current || option->name() == fallback) continue;
     if (SelectByName(option->name(), kSetValidated)) return true;
   }
@@ -262,7 +277,7 @@ ItemDescription PickOneItem::Describe() {
   description.optionCount = static_cast<int32_t>(options_.size());
   std::vector<OptionDescription> options;
   options.reserve(options_.size());
-  for (const auto& option : options_) options.push_back(option->Describe());
+  for (PickOneOption* option : options_) options.push_back(option->Describe());
   if (lock_) lock_->MarkLockedOut(&options, currentValue_);
   description.typeData = std::move(options);
   return description;
@@ -317,7 +332,6 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
   if (!item->ReadBaseRecord(stream, model) || !stream.ReadCount(&count, kMinimumOption)) {
     return nullptr;
   }
-  item->options_.reserve(count);  // bounded by the bytes left
   for (uint32_t i = 0; i < count; ++i) {
     bool combination = false;
     std::u16string name;
@@ -343,21 +357,21 @@ bool PickOneItem::Serialize(SerialStream& stream) const {
   stream.WriteText(TypeName());
   WriteBaseRecord(stream);
   stream.WriteU32(static_cast<uint32_t>(options_.size()));
-  for (const auto& option : options_) option->Serialize(stream);
+  for (PickOneOption* option : options_) option->Serialize(stream);
   return true;
 }
 
 std::optional<std::vector<OptionStaticInfo>> PickOneItem::StaticOptions() {
   std::vector<OptionStaticInfo> options;
   options.reserve(options_.size());
-  for (const auto& option : options_) options.push_back(option->StaticInfo());
+  for (PickOneOption* option : options_) options.push_back(option->StaticInfo());
   return options;
 }
 
 std::u16string PickOneItem::DataValue(int32_t id) {
   // Looked up by name rather than through the current option: a fixed value may have moved
   // currentValue away from the selected option.
-  for (const auto& option : options_) {
+  for (PickOneOption* option : options_) {
     if (option->name() == currentValue_) return option->DataValue(id);
   }
   return {};
@@ -368,7 +382,7 @@ void PickOneItem::ChooseByDeviceCodes(const std::u16string& category,
   if (Source() != u"device") return;
   std::u16string fallback;
   bool found = false;
-  for (const auto& option : options_) {
+  for (PickOneOption* option : options_) {
     const std::vector<int32_t>* optionCodes = nullptr;
     if (category == u"option") {
       optionCodes = &std::as_const(*option).deviceCodes();
@@ -397,7 +411,7 @@ void PickOneItem::ChooseByPlugins(const std::vector<std::u16string>& plugins) {
   if (Source() != u"plugin") return;
   std::u16string fallback;
   bool found = false;
-  for (const auto& option : options_) {
+  for (PickOneOption* option : options_) {
     const std::vector<std::u16string>& required = std::as_const(*option).pluginIds();
     if (required.empty()) {
       fallback = option->name();

@@ -90,8 +90,6 @@ class PickOneItem : public CapsItem {
 
   // Called by an owned option whose constraints or base may have changed.
   void OptionsChanged() { evaluatedStale_ = true; }
-  // The option's place among the options, or PickOneOption::kNoBase when it is not one of them.
-  uint32_t IndexOf(const PickOneOption* option) const;
   // The options whose state a pass must evaluate, in option order.
   const std::vector<EvaluatedOption>& EvaluatedOptions();
   // FindOption(currentValue_), answered from the current option when it is that option.
@@ -100,36 +98,81 @@ class PickOneItem : public CapsItem {
   // were found inactive; sets *checked to the option whose constraints it evaluated.
   bool KeepCurrentOption(PickOneOption** checked);
 
-  // Options the readers make live side by side in blocks the item owns, which saves an
-  // allocation per option and keeps a pass over them in few cache lines; options handed in
-  // through AddOption were allocated on their own. Either way the item destroys them.
-  struct OptionDeleter {
-    void operator()(PickOneOption* option) const { Destroy(option); }
-  };
-  static void Destroy(PickOneOption* option);
-  using OwnedOption = std::unique_ptr<PickOneOption, OptionDeleter>;
-  struct alignas(PickOneOption) OptionSlot {
-    unsigned char bytes[sizeof(PickOneOption)];
-  };
-
-  // A block's header; its slots follow it in the same allocation.
+  // A block of options: the header, then room for capacity options side by side.
   struct OptionBlock {
-    OptionBlock* previous;  // the block made before this one, freed with it
-    size_t used;
-    size_t capacity;
-    OptionSlot* slots() { return reinterpret_cast<OptionSlot*>(this + 1); }
+    OptionBlock* next;  // made after this one
+    PickOneItem* owner;
+    uint32_t used;
+    uint32_t capacity;
+    PickOneOption* options() { return reinterpret_cast<PickOneOption*>(this + 1); }
   };
-  static_assert(sizeof(OptionBlock) % alignof(OptionSlot) == 0);
-  struct BlockChainDeleter {
-    void operator()(OptionBlock* newest) const;
+  static_assert(sizeof(OptionBlock) % alignof(PickOneOption) == 0);
+
+  // Every option lives in a chain of blocks the item owns, in option order: no option is an
+  // allocation of its own, and a scan over them reads contiguous memory. An option finds its
+  // item through the header of its block. Options never move once placed.
+  class OptionChain {
+   public:
+    class Iterator {
+     public:
+      Iterator(OptionBlock* block, uint32_t at) : block_(block), at_(at) { SkipEmpty(); }
+      PickOneOption* operator*() const { return block_->options() + at_; }
+      Iterator& operator++() {
+        ++at_;
+        SkipEmpty();
+        return *this;
+      }
+      bool operator!=(const Iterator& o) const { return block_ != o.block_ || at_ != o.at_; }
+
+     private:
+      void SkipEmpty() {
+        while (block_ != nullptr && at_ == block_->used) {
+          block_ = block_->next;
+          at_ = 0;
+        }
+      }
+      OptionBlock* block_;
+      uint32_t at_;
+    };
+
+    OptionChain() = default;
+    OptionChain(const OptionChain&) = delete;
+    OptionChain& operator=(const OptionChain&) = delete;
+    ~OptionChain();
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Iterator begin() const { return Iterator(first_, 0); }
+    Iterator end() const { return Iterator(nullptr, 0); }
+    PickOneOption* front() const { return *begin(); }
+    // The option at that place; the blocks are few, most items have one.
+    PickOneOption* at(size_t place) const;
+    // The place of an option in some item's blocks: kNoBase when not in this chain's.
+    uint32_t PlaceOf(const PickOneOption* option) const;
+    bool HasFreeSlot() const { return last_ != nullptr && last_->used < last_->capacity; }
+    // Room for that many more options after the others.
+    void AddBlock(size_t slots, PickOneItem* owner);
+    // The room for the next option, in the last block, which must have room; Placed then counts
+    // the option built there.
+    void* NextSlot() const { return last_->options() + last_->used; }
+    void Placed(PickOneOption* option);
+
+   private:
+    OptionBlock* first_ = nullptr;
+    OptionBlock* last_ = nullptr;
+    uint32_t count_ = 0;
   };
 
   static constexpr size_t kFirstOptionBlock = 32;
 
-  PickOneOption* AddOwned(OwnedOption option);
+  // The block an option placed in an item lies in, and so the item that holds it.
+  static const OptionBlock* BlockOf(const PickOneOption* option);
+  static PickOneItem* OwnerOf(const PickOneOption* option) { return BlockOf(option)->owner; }
+  // Counts a newly placed option among the options, and indexes it.
+  PickOneOption* AddPlaced(PickOneOption* option);
   // Room for that many more options, taken by EmplaceOption.
-  void AddOptionBlock(size_t slots);
-  bool HasFreeSlot() const { return blocks_ && blocks_->used < blocks_->capacity; }
+  void AddOptionBlock(size_t slots) { options_.AddBlock(slots, this); }
+  bool HasFreeSlot() const { return options_.HasFreeSlot(); }
   struct OptionName {
     const std::u16string& operator()(const PickOneOption& option) const { return option.name(); }
   };
@@ -143,10 +186,7 @@ class PickOneItem : public CapsItem {
   bool evaluatedStale_ = true;
   PickOneOption* currentOption_ = nullptr;
   std::vector<EvaluatedOption> evaluated_;
-  // Newest first; declared before the options, so that it outlives those in it. Only the
-  // newest block has free room.
-  std::unique_ptr<OptionBlock, BlockChainDeleter> blocks_;
-  std::vector<OwnedOption> options_;
+  OptionChain options_;
   // The first option of each name; empty while the options are few.
   TextIndex<PickOneOption, OptionName> optionIndex_;
 };

@@ -6,7 +6,27 @@
 namespace capsdb {
 
 PickOneOption::PickOneOption(const std::u16string* name, bool ownsName, bool combination)
-    : name_(name), ownsName_(ownsName), combination_(combination) {}
+    : name_(name),
+      baseIndex_(kNoBase),
+      ownsName_(ownsName),
+      combination_(combination),
+      slot_(0),
+      inItem_(false),
+      firstOfName_(false) {}
+
+PickOneOption::PickOneOption(PickOneOption&& other) noexcept
+    : name_(other.name_),
+      baseIndex_(kNoBase),
+      ownsName_(other.ownsName_),
+      combination_(other.combination_),
+      slot_(0),
+      inItem_(false),
+      firstOfName_(false),
+      constraints_(std::move(other.constraints_)),
+      dataValues_(std::move(other.dataValues_)),
+      extras_(std::move(other.extras_)) {
+  other.ownsName_ = false;
+}
 PickOneOption::PickOneOption(std::u16string name)
     : PickOneOption(new std::u16string(std::move(name)), true, false) {}
 PickOneOption::PickOneOption(const std::u16string* keptName)
@@ -45,21 +65,25 @@ bool PickOneOption::HasConstraints() const {
 }
 
 PickOneOption* PickOneOption::base() const {
-  if (baseIndex_ == kNoBase || owner_ == nullptr) return nullptr;
-  return owner_->options_[baseIndex_].get();
+  if (baseIndex_ == kNoBase) return nullptr;
+  PickOneItem* item = owner();
+  return item != nullptr ? item->options_.at(baseIndex_) : nullptr;
 }
 
 bool PickOneOption::setBase(PickOneOption* base) {
   const uint32_t before = baseIndex_;
   baseIndex_ = kNoBase;
+  PickOneItem* item = owner();
   bool placed = base == nullptr;
-  if (combination_ && base != nullptr && owner_ != nullptr && base->owner_ == owner_) {
-    baseIndex_ = owner_->IndexOf(base);
-    placed = baseIndex_ != kNoBase;
+  if (combination_ && base != nullptr && item != nullptr && base->owner() == item) {
+    baseIndex_ = item->options_.PlaceOf(base);
+    placed = true;
   }
   if (baseIndex_ != before) notifyOwner();
   return placed;
 }
+
+PickOneItem* PickOneOption::owner() const { return inItem_ ? PickOneItem::OwnerOf(this) : nullptr; }
 
 ConstraintList& PickOneOption::constraints() {
   notifyOwner();
@@ -67,7 +91,7 @@ ConstraintList& PickOneOption::constraints() {
 }
 
 void PickOneOption::notifyOwner() {
-  if (owner_ != nullptr) owner_->OptionsChanged();
+  if (PickOneItem* item = owner()) item->OptionsChanged();
 }
 
 std::u16string PickOneOption::DataValue(int32_t id) const {

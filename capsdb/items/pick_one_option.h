@@ -85,25 +85,32 @@ class PickOneOption {
  private:
   friend class PickOneItem;
 
-  static constexpr uint32_t kNoBase = UINT32_MAX;
+  // At most this many options in an item: places are kept in 30 bits.
+  static constexpr uint32_t kMaximumPlace = (uint32_t{1} << 30) - 2;
+  static constexpr uint32_t kNoBase = kMaximumPlace + 1;
 
   PickOneOption(const std::u16string* name, bool ownsName, bool combination);
+  // Takes everything from an option in no item, as the item that takes it places it in its room.
+  PickOneOption(PickOneOption&& other) noexcept;
+  // The item that holds this option, found through the block it lies in; null when in none.
+  PickOneItem* owner() const;
   // Tells the owning item, if any, that the options a pass evaluates may have changed.
   void notifyOwner();
 
   // A pass reads the name, the flags and the constraints of the current option: they come
   // first, so that they share as few lines as they can.
   const std::u16string* name_;  // kept by the model, or this option's own (ownsName_)
-  bool ownsName_ = false;
-  // Set by the item that takes the option.
-  bool firstOfName_ = false;  // no earlier option of the owning item has this name
-  bool inBlock_ = false;      // lives in a block of the item's rather than on its own
-  bool combination_ = false;
   // A combination option's base, by its place among the owning item's options.
-  uint32_t baseIndex_ = kNoBase;
+  uint32_t baseIndex_ : 30;
+  uint32_t ownsName_ : 1;
+  uint32_t combination_ : 1;
+  // Set by the item that takes the option: the option's place in its block, whether it is in an
+  // item at all, and whether no earlier option of that item has its name.
+  uint32_t slot_ : 30;
+  uint32_t inItem_ : 1;
+  uint32_t firstOfName_ : 1;
   ConstraintList constraints_;
   DataValueList dataValues_;
-  PickOneItem* owner_ = nullptr;  // set by the item that takes the option
   // What only some options carry, kept apart so that every option stays small: a pass and a
   // release then touch fewer cache lines.
   struct Extras {

@@ -9,6 +9,7 @@
 
 #include "capsdb/items/item_table.h"
 #include "capsdb/items/pick_one_item.h"
+#include "support/constraint_fixtures.h"
 #include "support/item_fixtures.h"
 
 namespace capsdb {
@@ -51,6 +52,48 @@ TEST(PickOneOptions, ManyOptionsFindTheFirstOfEachNameAsTheIndexGrows) {
     EXPECT_EQ(emplaced[k]->name(), Name(k));
     EXPECT_EQ(emplaced[k]->IsCombination(), k % 3 == 0);
   }
+}
+
+// An item takes every option into blocks of its own, a further one whenever the room is used
+// up; an option in any of them still finds its item, to stand on another option and to report
+// a change of its constraints.
+TEST(PickOneOptions, OptionsInEveryBlockKnowTheirItem) {
+  testing::ModelBuilder model;
+  model.AddAttribute(u"x", u"on", 0);
+  PickOneItem* item = model.AddPickOne(
+      testing::Definition(u"media_mediatype", u"feature", u"o0", 1), {u"o0", u"o1"});
+  std::vector<PickOneOption*> options = item->Options();
+  for (int i = 2; i < 60; ++i) {
+    const std::string digits = std::to_string(i);
+    std::u16string name = u"o" + std::u16string(digits.begin(), digits.end());
+    options.push_back(i % 10 == 9 ? item->AddOption(PickOneOption::Combination(u"+" + name))
+                                  : item->AddOption(std::make_unique<PickOneOption>(name)));
+  }
+  EXPECT_EQ(item->Options(), options);  // in the order added, across the blocks
+
+  PickOneOption* last = options.back();  // "+o59", in the newest block
+  ASSERT_TRUE(last->IsCombination());
+  for (PickOneOption* base : {options[0], options[30], options[58]}) {
+    EXPECT_TRUE(last->setBase(base));
+    EXPECT_EQ(last->base(), base);
+    EXPECT_EQ(last->BaseName(), base->name());
+  }
+  item->StandCombinationsOn(options[1]);
+  for (PickOneOption* option : options) {
+    EXPECT_EQ(option->base(), option->IsCombination() ? options[1] : nullptr);
+  }
+
+  // A constraint given to an option of a later block counts from the next pass on.
+  model.table()->reevaluate();
+  EXPECT_FALSE(options[45]->Describe().disabled);
+  testing::DisableWhen(model, options[45], {u"x == on"});
+  model.table()->reevaluate();
+  EXPECT_TRUE(options[45]->Describe().disabled);
+  // And the combination options share their base's state.
+  testing::DisableWhen(model, options[1], {u"x == on"});
+  model.table()->reevaluate();
+  EXPECT_TRUE(last->Describe().disabled);
+  EXPECT_FALSE(options[58]->Describe().disabled);
 }
 
 TEST(DataValueList, ReadsLikeTheListItWasGiven) {
