@@ -2,7 +2,8 @@
 // live in front of the elements, in the same heap block, and an empty list has no block: so a
 // list takes 8 bytes instead of std::vector's 24. Items, options and constraints each hold a list
 // of this kind, most of them empty or short, so the bytes count thousands of times per model. It
-// owns its elements; pointers into it hold until it grows.
+// owns its elements; pointers into it hold until it grows. A list may be placed in a ListArena,
+// which then owns its memory: such a list must not outlive the arena.
 #ifndef CAPSDB_BASE_COMPACT_VECTOR_H_
 #define CAPSDB_BASE_COMPACT_VECTOR_H_
 
@@ -15,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "capsdb/base/list_arena.h"
 #include "capsdb/base/prefetch.h"
 
 namespace capsdb {
@@ -65,11 +67,16 @@ class CompactVector {
 
   // Room for exactly that many elements, as a reader that knows its count asks for.
   void reserve(size_t capacity) {
-    if (capacity > Capacity()) Reallocate(capacity);
+    if (capacity > Capacity()) Reallocate(capacity, nullptr);
+  }
+  // The same, for a list without elements yet, in the arena (when there is one): a load places
+  // its lists there.
+  void reserve(size_t capacity, ListArena* arena) {
+    if (capacity > Capacity()) Reallocate(capacity, block_ == nullptr ? arena : nullptr);
   }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size() == Capacity()) Reallocate(Grown());
+    if (size() == Capacity()) Reallocate(Grown(), nullptr);
     T* added = new (Elements(block_) + block_->size) T(std::forward<Args>(args)...);
     ++block_->size;
     return *added;
@@ -85,26 +92,32 @@ class CompactVector {
  private:
   struct Header {
     uint32_t size;
-    uint32_t capacity;
+    uint32_t capacity;  // with kInArena when an arena holds the block
   };
   static_assert(sizeof(Header) == 8);
-  static constexpr size_t kMaximum = std::numeric_limits<uint32_t>::max();
+  static constexpr uint32_t kInArena = uint32_t{1} << 31;
+  static constexpr size_t kMaximum = kInArena - 1;
 
   static T* Elements(Header* block) { return reinterpret_cast<T*>(block + 1); }
-  size_t Capacity() const { return block_ ? block_->capacity : 0; }
+  size_t Capacity() const { return block_ ? block_->capacity & ~kInArena : 0; }
+  void Release(Header* block) {
+    if (block != nullptr && (block->capacity & kInArena) == 0) ::operator delete(block);
+  }
   size_t Grown() const {
     const size_t capacity = Capacity();
     if (capacity == kMaximum) throw std::length_error("CompactVector");
     return capacity == 0 ? 1 : std::min(capacity * 2, kMaximum);
   }
-  void Reallocate(size_t capacity) {
+  void Reallocate(size_t capacity, ListArena* arena) {
     if (capacity > kMaximum ||
         capacity > (std::numeric_limits<size_t>::max() - sizeof(Header)) / sizeof(T)) {
       throw std::length_error("CompactVector");
     }
-    auto* moved = static_cast<Header*>(::operator new(sizeof(Header) + capacity * sizeof(T)));
+    const size_t bytes = sizeof(Header) + capacity * sizeof(T);
+    auto* moved =
+        static_cast<Header*>(arena != nullptr ? arena->Allocate(bytes) : ::operator new(bytes));
     moved->size = 0;
-    moved->capacity = static_cast<uint32_t>(capacity);
+    moved->capacity = static_cast<uint32_t>(capacity) | (arena != nullptr ? kInArena : 0);
     if (block_) {
       T* from = Elements(block_);
       T* to = Elements(moved);
@@ -113,13 +126,13 @@ class CompactVector {
         from[i].~T();
       }
       moved->size = block_->size;
-      ::operator delete(block_);
+      Release(block_);
     }
     block_ = moved;
   }
   void Free() {
     clear();
-    ::operator delete(block_);
+    Release(block_);
     block_ = nullptr;
   }
 

@@ -186,7 +186,7 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
   uint32_t count = 0;
   if (!stream.ReadCount(&count, kMinimumConstraint)) return false;
   if (count == 0) return true;
-  out->reserve(out->size() + count);  // bounded by the bytes left
+  out->reserve(out->size() + count, ListsOf(model));  // bounded by the bytes left
   // Read into buffers that are kept: a condition copies what it keeps, or shares the model's.
   std::u16string reference, op, value;
   for (uint32_t i = 0; i < count; ++i) {
@@ -196,7 +196,7 @@ bool ReadConstraints(SerialStream& stream, ItemValues* model, ConstraintList* ou
     uint32_t conditionCount = 0;
     if (!ok || !stream.ReadCount(&conditionCount, kMinimumCondition)) return false;
     ConditionList conditions;
-    conditions.reserve(conditionCount);
+    conditions.reserve(conditionCount, ListsOf(model));
     for (uint32_t k = 0; k < conditionCount; ++k) {
       SerialStream::TextView matchedName, matchedValue;
       if (!stream.ReadText(&reference) || !stream.ReadText(&op) || !stream.ReadText(&value) ||

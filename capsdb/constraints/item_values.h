@@ -11,6 +11,8 @@
 
 namespace capsdb {
 
+class ListArena;
+
 class ValueSource {
  public:
   virtual std::u16string CurrentValue() = 0;
@@ -42,6 +44,9 @@ class ItemValues {
     (void)text;
     return nullptr;
   }
+  // Where the constraint and condition lists a load reads for this model are placed, to live as
+  // long as the model; null when the model keeps none, and they go on the heap.
+  virtual ListArena* Lists() { return nullptr; }
 
  protected:
   ~ItemValues() = default;
@@ -52,6 +57,9 @@ class ItemValues {
 inline const std::u16string* KeptText(ItemValues* model, std::u16string_view text) {
   return model != nullptr ? model->KeepText(text) : nullptr;
 }
+
+// The arena that model places its lists in, or null.
+inline ListArena* ListsOf(ItemValues* model) { return model != nullptr ? model->Lists() : nullptr; }
 
 }  // namespace capsdb
 

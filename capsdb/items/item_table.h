@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "capsdb/base/list_arena.h"
 #include "capsdb/base/same_text.h"
 #include "capsdb/base/text_index.h"
 #include "capsdb/constraints/item_values.h"
@@ -32,6 +33,7 @@ class ItemTable final : public ItemValues {
   ValueSource* SourceOf(const std::u16string& name) override { return find(name); }
   uint64_t Generation() const override { return generation_; }
   const std::u16string* KeepText(std::u16string_view text) override;
+  ListArena* Lists() override { return &lists_; }
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
   // Makes room for that many more items, as a reader that knows how many it adds can.
@@ -63,8 +65,10 @@ class ItemTable final : public ItemValues {
   struct TextItself {
     const std::u16string& operator()(const std::u16string& text) const { return text; }
   };
-  // Texts kept for the items' conditions, declared first so that they outlive the items.
+  // Texts kept for the items' conditions, and the lists a load places, declared first so that
+  // they outlive the items.
   std::deque<std::u16string> keptTexts_;
+  ListArena lists_;
   TextIndex<const std::u16string, TextItself> keptIndex_;
   // Keyed by views of the items' own names: an item's name never changes, and the items live
   // as long as the table (a wrapped item inside its wrapper).

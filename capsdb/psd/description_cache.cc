@@ -208,6 +208,16 @@ void WriteCache(const DataStore& store, const std::u16string& model,
 bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTable* table,
                    bool* checkFailed, const CacheEntryReader& readEntry) {
   if (!table) return false;
+  // A load that fails gives back the lists it placed in the table's arena. Declared before the
+  // items, so that they are gone first.
+  struct RewindUnlessKept {
+    ListArena* arena;
+    ListArena::Mark mark;
+    bool keep = false;
+    ~RewindUnlessKept() {
+      if (!keep) arena->Rewind(mark);
+    }
+  } lists{table->Lists(), table->Lists()->Position()};
   std::vector<std::unique_ptr<CapsItem>> made;
   std::vector<bool> unfindable;
   uint8_t storedFlag = 0;
@@ -276,6 +286,7 @@ bool LoadCacheBlob(const std::string& blob, const std::u16string& model, ItemTab
     // An item that cannot be made ends the reading; what was made so far is used.
   }
   if (made.empty()) return false;
+  lists.keep = true;  // the table takes the items from here on
   // Reset and add in record order, so that every reset sees the items before it, as it would
   // had each item been added as soon as it was read.
   table->reserve(made.size());

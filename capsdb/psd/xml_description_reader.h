@@ -257,7 +257,7 @@ class XmlDescriptionReader {
   ConditionList ReadConditions(const NodeSet& constraint) {
     ConditionList conditions;
     const auto elements = source_.Records(source_.Children(constraint, u"condition"));
-    conditions.reserve(elements.size());
+    conditions.reserve(elements.size(), table_->Lists());
     for (const auto& element : elements) {
       Condition::CompileInto(Expression(element), table_, &conditions);
     }
@@ -280,7 +280,7 @@ class XmlDescriptionReader {
     ConstraintList constraints;
     const auto elements = source_.Records(source_.Children(base, u"constraint"));
     const bool transparency = itemName == u"transparency_mediatype";
-    constraints.reserve(elements.size() + (transparency ? 1 : 0));
+    constraints.reserve(elements.size() + (transparency ? 1 : 0), table_->Lists());
     size_t k = 1;
     for (const auto& element : elements) {
       constraints.emplace_back(element.Attribute(u"fixvalue"), element.Attribute(u"hidden"),
@@ -290,6 +290,7 @@ class XmlDescriptionReader {
     if (transparency) {
       // A combination media type stands for transparencies only while its base is one.
       ConditionList conditions;
+      conditions.reserve(1, table_->Lists());
       conditions.emplace_back(u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=",
                               u"transparency", table_);
       constraints.emplace_back(OptionalText(u""), OptionalText(u""), std::move(conditions), table_);
@@ -416,9 +417,10 @@ class XmlDescriptionReader {
     }
     for (auto& [name, records] : groups) {
       ConstraintList constraints;
-      constraints.reserve(records.size() + 1);
+      constraints.reserve(records.size() + 1, table_->Lists());
       for (const AttributeRecord& record : records) {
         ConditionList conditions;
+        conditions.reserve(1, table_->Lists());
         conditions.emplace_back(*record.itemName, u"==", *record.optionName, table_);
         constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
                                  table_);

@@ -482,6 +482,32 @@ TEST_F(CacheFixture, ImagesThatDoNotFitTheLoadAreNotUsed) {
   EXPECT_NE(table.find(u"kept"), nullptr);
 }
 
+// The constraint lists a refused image placed in the table's arena are given back.
+TEST_F(CacheFixture, ARefusedImageGivesBackTheListsItPlaced) {
+  SerialStream header;
+  WriteHeader(header, EntryHash());
+  SerialStream pickOne;
+  read_->find(u"paper_mediatype")->Serialize(pickOne);
+  SerialStream lateMarker;
+  SerialStream payload;
+  payload.WriteU32(kCacheImageFormat);
+  lateMarker.WriteTextWithTrailer(kCacheMarkerTag, payload.bytes());
+  bool flag = true;
+
+  ItemTable used;
+  ASSERT_TRUE(Load(CompressCacheImage(header.bytes() + pickOne.bytes()), &used, &flag));
+  EXPECT_NE(used.Lists()->Position().next, nullptr);  // the record places lists at all
+
+  ItemTable refused;
+  const ListArena::Mark before = refused.Lists()->Position();
+  ASSERT_FALSE(Load(CompressCacheImage(header.bytes() + pickOne.bytes() + lateMarker.bytes()),
+                    &refused, &flag));
+  EXPECT_EQ(refused.size(), 0u);
+  const ListArena::Mark after = refused.Lists()->Position();
+  EXPECT_EQ(after.newest, before.newest);
+  EXPECT_EQ(after.next, before.next);
+}
+
 TEST_F(CacheFixture, ARecordCutShortEndsTheReadingWithTheItemsMadeSoFar) {
   SerialStream image;
   WriteHeader(image, EntryHash());
