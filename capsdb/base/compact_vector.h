@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -42,7 +44,19 @@ class CompactVector {
   }
   CompactVector(const CompactVector&) = delete;
   CompactVector& operator=(const CompactVector&) = delete;
+  CompactVector& operator=(std::initializer_list<T> values) {
+    assign(values.begin(), values.end());
+    return *this;
+  }
   ~CompactVector() { Free(); }
+
+  // The elements of [first, last), in place of those there were.
+  template <typename It>
+  void assign(It first, It last) {
+    clear();
+    reserve(static_cast<size_t>(std::distance(first, last)));
+    for (; first != last; ++first) emplace_back(*first);
+  }
 
   size_t size() const { return block_ ? block_->size : 0; }
   bool empty() const { return size() == 0; }

@@ -383,7 +383,7 @@ void PickOneItem::ChooseByDeviceCodes(const std::u16string& category,
   std::u16string fallback;
   bool found = false;
   for (PickOneOption* option : options_) {
-    const std::vector<int32_t>* optionCodes = nullptr;
+    const PickOneOption::Codes* optionCodes = nullptr;
     if (category == u"option") {
       optionCodes = &std::as_const(*option).deviceCodes();
     } else if (category == u"localoption") {
@@ -412,7 +412,7 @@ void PickOneItem::ChooseByPlugins(const std::vector<std::u16string>& plugins) {
   std::u16string fallback;
   bool found = false;
   for (PickOneOption* option : options_) {
-    const std::vector<std::u16string>& required = std::as_const(*option).pluginIds();
+    const PickOneOption::PluginIds& required = std::as_const(*option).pluginIds();
     if (required.empty()) {
       fallback = option->name();
       continue;

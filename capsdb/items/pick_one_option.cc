@@ -50,6 +50,16 @@ const PickOneOption::Extras& PickOneOption::extrasOrNone() const {
   return extras_ ? *extras_ : kNone;
 }
 
+const std::u16string& PickOneOption::displayName() const {
+  static const std::u16string kNone;
+  const Extras& extras = extrasOrNone();
+  return extras.displayName ? *extras.displayName : kNone;
+}
+
+void PickOneOption::setDisplayName(std::u16string text) {
+  extras().displayName = std::make_unique<std::u16string>(std::move(text));
+}
+
 bool PickOneOption::IsDisabled() {
   const bool own = AnyConstraintActive(constraints_);
   if (!combination_) return own;
@@ -140,7 +150,7 @@ void PickOneOption::Serialize(SerialStream& stream) const {
     stream.WriteText(value.value);
   }
   const Extras& extras = extrasOrNone();
-  stream.WriteText(extras.displayName);
+  stream.WriteText(displayName());
   stream.WriteU32(static_cast<uint32_t>(extras.deviceCodes.size()));
   for (int32_t code : extras.deviceCodes) stream.WriteU32(static_cast<uint32_t>(code));
   stream.WriteU32(static_cast<uint32_t>(extras.localDeviceCodes.size()));
@@ -176,11 +186,15 @@ bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
   }
   SerialStream::TextView displayName;
   if (!stream.ReadTextView(&displayName)) return false;
-  if (!displayName.empty()) displayName.CopyTo(&extras().displayName);
+  if (!displayName.empty()) {
+    std::u16string text;
+    displayName.CopyTo(&text);
+    setDisplayName(std::move(text));
+  }
   for (auto codes : {&Extras::deviceCodes, &Extras::localDeviceCodes}) {
     if (!stream.ReadCount(&count, 4)) return false;
     if (count == 0) continue;
-    std::vector<int32_t>& into = extras().*codes;
+    Codes& into = extras().*codes;
     into.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t code = 0;
@@ -190,7 +204,7 @@ bool PickOneOption::ReadRecordBody(SerialStream& stream, ItemValues* model) {
   }
   if (!stream.ReadCount(&count, kMinimumAttribute)) return false;
   if (count == 0) return true;
-  std::vector<std::pair<std::u16string, std::u16string>>& attributes = extras().attributes;
+  Attributes& attributes = extras().attributes;
   attributes.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::u16string attributeName, value;

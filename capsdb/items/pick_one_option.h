@@ -54,8 +54,8 @@ class PickOneOption {
   bool ReadRecordBody(SerialStream& stream, ItemValues* model);
 
   const std::u16string& name() const { return *name_; }
-  const std::u16string& displayName() const { return extrasOrNone().displayName; }
-  void setDisplayName(std::u16string text) { extras().displayName = std::move(text); }
+  const std::u16string& displayName() const;
+  void setDisplayName(std::u16string text);
   // Changing the constraints through this accessor tells the owning item to look again at
   // which of its options a pass must evaluate.
   ConstraintList& constraints();
@@ -67,20 +67,19 @@ class PickOneOption {
   // The lists below belong to few options. Their non-const accessors make room for the list in
   // the option; readers use the const ones, which answer an empty list for an option without.
   // Codes by which the device reports this option as installed.
-  std::vector<int32_t>& deviceCodes() { return extras().deviceCodes; }
-  const std::vector<int32_t>& deviceCodes() const { return extrasOrNone().deviceCodes; }
-  std::vector<int32_t>& localDeviceCodes() { return extras().localDeviceCodes; }
-  const std::vector<int32_t>& localDeviceCodes() const { return extrasOrNone().localDeviceCodes; }
+  using Codes = CompactVector<int32_t>;
+  Codes& deviceCodes() { return extras().deviceCodes; }
+  const Codes& deviceCodes() const { return extrasOrNone().deviceCodes; }
+  Codes& localDeviceCodes() { return extras().localDeviceCodes; }
+  const Codes& localDeviceCodes() const { return extrasOrNone().localDeviceCodes; }
   // Option attributes from the description (name, value), in document order.
-  std::vector<std::pair<std::u16string, std::u16string>>& attributes() {
-    return extras().attributes;
-  }
-  const std::vector<std::pair<std::u16string, std::u16string>>& attributes() const {
-    return extrasOrNone().attributes;
-  }
+  using Attributes = CompactVector<std::pair<std::u16string, std::u16string>>;
+  Attributes& attributes() { return extras().attributes; }
+  const Attributes& attributes() const { return extrasOrNone().attributes; }
   // Plug-in function ids that make this option available.
-  std::vector<std::u16string>& pluginIds() { return extras().pluginIds; }
-  const std::vector<std::u16string>& pluginIds() const { return extrasOrNone().pluginIds; }
+  using PluginIds = CompactVector<std::u16string>;
+  PluginIds& pluginIds() { return extras().pluginIds; }
+  const PluginIds& pluginIds() const { return extrasOrNone().pluginIds; }
 
  private:
   friend class PickOneItem;
@@ -114,11 +113,11 @@ class PickOneOption {
   // What only some options carry, kept apart so that every option stays small: a pass and a
   // release then touch fewer cache lines.
   struct Extras {
-    std::u16string displayName;
-    std::vector<int32_t> deviceCodes;
-    std::vector<int32_t> localDeviceCodes;
-    std::vector<std::pair<std::u16string, std::u16string>> attributes;
-    std::vector<std::u16string> pluginIds;
+    std::unique_ptr<std::u16string> displayName;  // rarer still: custom media types set it
+    Codes deviceCodes;
+    Codes localDeviceCodes;
+    Attributes attributes;
+    PluginIds pluginIds;
   };
   Extras& extras();
   const Extras& extrasOrNone() const;

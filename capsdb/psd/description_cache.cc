@@ -50,7 +50,7 @@ bool ApplyPluginNames(const std::string& bytes, PickOneItem* item) {
   }
   const std::vector<PickOneOption*> options = item->Options();
   if (count != options.size()) return false;
-  std::vector<std::vector<std::u16string>> names(count);
+  std::vector<PickOneOption::PluginIds> names(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t ids = 0;
     if (!payload.ReadCount(&ids, 6)) return false;

@@ -22,8 +22,10 @@ PickOneItem* AddCodedItem(ModelBuilder& model, const std::u16string& category,
   for (const CodedOption& option : options) names.push_back(option.name);
   PickOneItem* item = model.AddPickOne(Definition(u"finisher", category, start), names);
   for (const CodedOption& option : options) {
-    item->FindOption(option.name)->deviceCodes() = option.codes;
-    item->FindOption(option.name)->localDeviceCodes() = option.localCodes;
+    item->FindOption(option.name)->deviceCodes().assign(option.codes.begin(), option.codes.end());
+    item->FindOption(option.name)
+        ->localDeviceCodes()
+        .assign(option.localCodes.begin(), option.localCodes.end());
   }
   return item;
 }

@@ -230,7 +230,8 @@ TEST_F(CacheFixture, RestoringGivesBackEveryWrittenField) {
   EXPECT_EQ(thick->base(), media->FindOption(u"plain"));
   auto* unit = dynamic_cast<PickOneItem*>(restored.find(u"unit"));
   ASSERT_NE(unit, nullptr);
-  EXPECT_EQ(unit->FindOption(u"big")->pluginIds(),
+  const PickOneOption::PluginIds& ids = unit->FindOption(u"big")->pluginIds();
+  EXPECT_EQ(std::vector<std::u16string>(ids.begin(), ids.end()),
             (std::vector<std::u16string>{u"finisher", u"puncher"}));
   // Both "copies" items are back, and the name still finds the model's.
   ASSERT_EQ(testing::ItemNames(restored), testing::ItemNames(*read_));
@@ -415,7 +416,8 @@ TEST_F(CacheFixture, AnImageOfThePlainLayoutLoads) {
   auto* unit = dynamic_cast<PickOneItem*>(restored.find(u"unit"));
   ASSERT_NE(unit, nullptr);
   EXPECT_TRUE(unit->FindOption(u"big")->pluginIds().empty());
-  EXPECT_EQ(unit->FindOption(u"big")->deviceCodes(), (std::vector<int32_t>{12, 13}));
+  const PickOneOption::Codes& codes = unit->FindOption(u"big")->deviceCodes();
+  EXPECT_EQ(std::vector<int32_t>(codes.begin(), codes.end()), (std::vector<int32_t>{12, 13}));
 }
 
 TEST_F(CacheFixture, TheStoredCheckFlagIsRepeated) {
