@@ -1,9 +1,9 @@
 // CompactVector: a growable array of move-only objects held through one pointer. The counts
-// live in front of the elements, in the same heap block, and an empty list has no block: so a
-// list takes 8 bytes instead of std::vector's 24. Items, options and constraints each hold a list
-// of this kind, most of them empty or short, so the bytes count thousands of times per model. It
-// owns its elements; pointers into it hold until it grows. A list may be placed in a ListArena,
-// which then owns its memory: such a list must not outlive the arena.
+// live in front of the elements, in the same heap block, and an empty list has no block of its
+// own: so a list takes 8 bytes instead of std::vector's 24. Items, options and constraints each
+// hold a list of this kind, most of them empty or short, so the bytes count thousands of times
+// per model. It owns its elements; pointers into it hold until it grows. A list may be placed in
+// a ListArena, which then owns its memory: such a list must not outlive the arena.
 #ifndef CAPSDB_BASE_COMPACT_VECTOR_H_
 #define CAPSDB_BASE_COMPACT_VECTOR_H_
 
@@ -23,8 +23,20 @@
 
 namespace capsdb {
 
+namespace compact_vector_internal {
+struct Header {
+  uint32_t size;
+  uint32_t capacity;  // with kInArena when an arena holds the block
+};
+// Every empty list points here, so that reading its counts and elements needs no test. Nothing
+// writes it: a list grows into a block of its own before it stores anything.
+inline constexpr Header kEmpty{0, 0};
+}  // namespace compact_vector_internal
+
 template <typename T>
 class CompactVector {
+  using Header = compact_vector_internal::Header;
+
   static_assert(std::is_nothrow_move_constructible_v<T>, "growth moves the elements");
   static_assert(alignof(T) <= 8, "the elements follow an 8-byte header");
 
@@ -34,11 +46,11 @@ class CompactVector {
   using const_iterator = const T*;
 
   CompactVector() = default;
-  CompactVector(CompactVector&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  CompactVector(CompactVector&& other) noexcept : block_(std::exchange(other.block_, Empty())) {}
   CompactVector& operator=(CompactVector&& other) noexcept {
     if (this != &other) {
       Free();
-      block_ = std::exchange(other.block_, nullptr);
+      block_ = std::exchange(other.block_, Empty());
     }
     return *this;
   }
@@ -58,10 +70,10 @@ class CompactVector {
     for (; first != last; ++first) emplace_back(*first);
   }
 
-  size_t size() const { return block_ ? block_->size : 0; }
+  size_t size() const { return block_->size; }
   bool empty() const { return size() == 0; }
-  T* data() { return block_ ? Elements(block_) : nullptr; }
-  const T* data() const { return block_ ? Elements(block_) : nullptr; }
+  T* data() { return Elements(block_); }
+  const T* data() const { return Elements(block_); }
   T* begin() { return data(); }
   T* end() { return data() + size(); }
   const T* begin() const { return data(); }
@@ -76,7 +88,7 @@ class CompactVector {
   // Asks for the first bytes of the elements without reading the list's counts, which lie in
   // the same memory and are not there yet either.
   void PrefetchFront(size_t bytes) const {
-    if (block_) PrefetchBytes(block_, sizeof(Header) + bytes);
+    if (block_ != Empty()) PrefetchBytes(block_, sizeof(Header) + bytes);
   }
 
   // Room for exactly that many elements, as a reader that knows its count asks for.
@@ -86,7 +98,7 @@ class CompactVector {
   // The same, for a list without elements yet, in the arena (when there is one): a load places
   // its lists there.
   void reserve(size_t capacity, ListArena* arena) {
-    if (capacity > Capacity()) Reallocate(capacity, block_ == nullptr ? arena : nullptr);
+    if (capacity > Capacity()) Reallocate(capacity, block_ == Empty() ? arena : nullptr);
   }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
@@ -97,25 +109,22 @@ class CompactVector {
   }
   void push_back(T&& value) { emplace_back(std::move(value)); }
   void clear() {
-    if (!block_) return;
+    if (block_->size == 0) return;
     T* elements = Elements(block_);
     for (uint32_t i = block_->size; i > 0; --i) elements[i - 1].~T();
     block_->size = 0;
   }
 
  private:
-  struct Header {
-    uint32_t size;
-    uint32_t capacity;  // with kInArena when an arena holds the block
-  };
   static_assert(sizeof(Header) == 8);
   static constexpr uint32_t kInArena = uint32_t{1} << 31;
   static constexpr size_t kMaximum = kInArena - 1;
 
+  static Header* Empty() { return const_cast<Header*>(&compact_vector_internal::kEmpty); }
   static T* Elements(Header* block) { return reinterpret_cast<T*>(block + 1); }
-  size_t Capacity() const { return block_ ? block_->capacity & ~kInArena : 0; }
-  void Release(Header* block) {
-    if (block != nullptr && (block->capacity & kInArena) == 0) ::operator delete(block);
+  size_t Capacity() const { return block_->capacity & ~kInArena; }
+  static void Release(Header* block) {
+    if (block != Empty() && (block->capacity & kInArena) == 0) ::operator delete(block);
   }
   size_t Grown() const {
     const size_t capacity = Capacity();
@@ -132,7 +141,7 @@ class CompactVector {
         static_cast<Header*>(arena != nullptr ? arena->Allocate(bytes) : ::operator new(bytes));
     moved->size = 0;
     moved->capacity = static_cast<uint32_t>(capacity) | (arena != nullptr ? kInArena : 0);
-    if (block_) {
+    if (block_ != Empty()) {
       T* from = Elements(block_);
       T* to = Elements(moved);
       for (uint32_t i = 0; i < block_->size; ++i) {
@@ -147,10 +156,10 @@ class CompactVector {
   void Free() {
     clear();
     Release(block_);
-    block_ = nullptr;
+    block_ = Empty();
   }
 
-  Header* block_ = nullptr;
+  Header* block_ = Empty();
 };
 
 }  // namespace capsdb

@@ -89,9 +89,12 @@ TEST(ListArena, AListPlacedThereMovesToTheHeapToGrow) {
 
   CompactVector<Owning> moved(std::move(list));
   EXPECT_EQ(moved.size(), 3u);
+  const ListArena::Mark before = arena.Position();
   CompactVector<Owning> empty;
   empty.reserve(0, &arena);  // no room asked for: still no block
-  EXPECT_EQ(empty.data(), nullptr);
+  EXPECT_EQ(arena.Position().next, before.next);
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.begin(), empty.end());
 }
 
 }  // namespace
