@@ -30,11 +30,17 @@ PickOneItem::OptionChain::~OptionChain() {
 }
 
 void PickOneItem::OptionChain::AddBlock(size_t slots, PickOneItem* owner) {
-  if (slots > PickOneOption::kMaximumPlace + 1 - count_) throw std::length_error("PickOneItem");
+  // An option's place in its block is kept in as many bits as its place in the item.
+  if (slots > PickOneOption::kMaximumPlace + 1) throw std::length_error("PickOneItem");
   void* room = ::operator new(sizeof(OptionBlock) + slots * sizeof(PickOneOption));
   auto* block = new (room) OptionBlock{nullptr, owner, 0, static_cast<uint32_t>(slots)};
   (last_ != nullptr ? last_->next : first_) = block;
   last_ = block;
+}
+
+void* PickOneItem::OptionChain::NextSlot() const {
+  if (count_ > PickOneOption::kMaximumPlace) throw std::length_error("PickOneItem");
+  return last_->options() + last_->used;
 }
 
 void PickOneItem::OptionChain::Placed(PickOneOption* option) {

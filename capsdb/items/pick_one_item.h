@@ -55,7 +55,8 @@ class PickOneItem : public CapsItem {
   bool SelectFirstAvailable();
 
   PickOneOption* currentOption() const { return currentOption_; }
-  // Appends an option (used while reading a description).
+  // Appends an option: it is moved into the item's own room, and the handed-in object goes.
+  // Returns where the option now lies.
   PickOneOption* AddOption(std::unique_ptr<PickOneOption> option);
 
   // For a reader that places the options straight into the item: an item without options yet,
@@ -153,8 +154,8 @@ class PickOneItem : public CapsItem {
     // Room for that many more options after the others.
     void AddBlock(size_t slots, PickOneItem* owner);
     // The room for the next option, in the last block, which must have room; Placed then counts
-    // the option built there.
-    void* NextSlot() const { return last_->options() + last_->used; }
+    // the option built there. Throws std::length_error once the item holds all it can.
+    void* NextSlot() const;
     void Placed(PickOneOption* option);
 
    private:
