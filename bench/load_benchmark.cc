@@ -146,8 +146,9 @@ void BM_ArchiveLoad(benchmark::State& state) {
 }
 
 // Memory of one archive load: the heap the loaded table keeps (mallinfo2, so libxml2's and the
-// library's allocations both count), and how far the process's peak RSS rose during the first
-// load. The peak only means something when this benchmark runs alone in its process
+// library's allocations both count), also once a first pass has run, and how far the process's
+// peak RSS rose during the first load and pass. The peak only means something when this benchmark
+// runs alone in its process
 // (--benchmark_filter=BM_LoadMemory/1000$); both are also given per byte of model XML.
 void BM_LoadMemory(benchmark::State& state) {
   const testing::GeneratedDescription& description = Description(state.range(0));
@@ -162,6 +163,7 @@ void BM_LoadMemory(benchmark::State& state) {
     PsdReader reader(DataStore(), HostStrings(), 0);
     std::unique_ptr<DescriptionArchive> archive = DescriptionArchive::Open(path);
     double kept = 0;
+    double keptAfterPass = 0;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     // The framework calls a benchmark more than once (a trial run first), and only the
@@ -178,6 +180,10 @@ void BM_LoadMemory(benchmark::State& state) {
       benchmark::DoNotOptimize(
           reader.ReadDescriptionFrom(*archive, name, table.get(), &checkFailed, {}));
       kept = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
+      // What the first pass adds: each pick-one item's list of the options it evaluates, and the
+      // links conditions make once they are first evaluated.
+      table->reevaluate();
+      keptAfterPass = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
       if (!measured) {
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
@@ -189,6 +195,7 @@ void BM_LoadMemory(benchmark::State& state) {
     state.counters["xml_bytes"] = xmlBytes;
     state.counters["heap_kept"] = kept;
     state.counters["heap_per_xml_byte"] = kept / xmlBytes;
+    state.counters["heap_after_pass_per_xml_byte"] = keptAfterPass / xmlBytes;
     state.counters["peak_rss_growth"] = peakGrowth;
     state.counters["peak_per_xml_byte"] = peakGrowth / xmlBytes;
   } else {
