@@ -116,13 +116,9 @@ PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combina
 }
 
 void PickOneItem::StandCombinationsOn(PickOneOption* plain) {
-  // A combination option never stands on another: a chain could loop back on itself.
-  const uint32_t index = plain != nullptr && !plain->IsCombination() ? options_.PlaceOf(plain)
-                                                                     : PickOneOption::kNoBase;
   for (PickOneOption* option : options_) {
-    if (option->IsCombination()) option->baseIndex_ = index;
+    if (option->IsCombination()) option->setBase(plain);
   }
-  evaluatedStale_ = true;
 }
 
 std::vector<PickOneOption*> PickOneItem::Options() const {
@@ -165,19 +161,13 @@ const std::vector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions()
     evaluated_.clear();
     for (PickOneOption* option : options_) {
       if (!option->HasConstraints()) continue;
-      EvaluatedOption entry{option,  option->constraints_.data(),
-                            nullptr, static_cast<uint32_t>(option->constraints_.size()),
-                            0,       true};
-      if (option->IsCombination()) {
-        // Evaluating a combination option evaluates its own constraints, then its base's; a base
-        // that stands on another option is left to the option itself.
-        PickOneOption* base = option->base();
-        if (base != nullptr && base->IsCombination()) {
-          entry.direct = false;
-        } else if (base != nullptr) {
-          entry.base = base->constraints_.data();
-          entry.baseCount = static_cast<uint32_t>(base->constraints_.size());
-        }
+      EvaluatedOption entry{option, option->constraints_.data(), nullptr,
+                            static_cast<uint32_t>(option->constraints_.size()), 0};
+      // Evaluating a combination option evaluates its own constraints, then its base's; a base
+      // never stands on another option itself.
+      if (PickOneOption* base = option->base()) {
+        entry.base = base->constraints_.data();
+        entry.baseCount = static_cast<uint32_t>(base->constraints_.size());
       }
       evaluated_.push_back(entry);
     }
@@ -267,10 +257,6 @@ bool PickOneItem::Reevaluate() {
   // Options without constraints have no state to bring up to date.
   for (const EvaluatedOption& entry : EvaluatedOptions()) {
     if (entry.option == checked) continue;
-    if (!entry.direct) {
-      entry.option->IsDisabled();
-      continue;
-    }
     EvaluateEach(entry.own, entry.ownCount);
     EvaluateEach(entry.base, entry.baseCount);
   }
@@ -446,12 +432,8 @@ bool PickOneItem::SetCustomMediaType(const std::u16string& slotName, const std::
   PickOneOption* option = FindOption(slotName);
   if (!option) return false;
   option->setDisplayName(displayName);
-  if (option->IsCombination()) {
-    // A custom option never stands on another one: a chain could loop back on itself.
-    PickOneOption* base = FindOption(baseName);
-    if (base && base->IsCombination()) base = nullptr;
-    option->setBase(base);
-  }
+  // An ordinary option, or a base that is a combination option, stands on none.
+  option->setBase(FindOption(baseName));
   return true;
 }
 

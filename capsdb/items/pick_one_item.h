@@ -68,8 +68,8 @@ class PickOneItem : public CapsItem {
   // |texts| when that model keeps texts, else by the option.
   PickOneOption* EmplaceOption(std::u16string_view name, bool combination, ItemValues* texts);
   void SelectDefaultOption() { currentOption_ = FindOption(defaultValue_); }
-  // Stands every combination option on plain, an option of this item, as the readers link a
-  // media-type item's options; on none when plain is null or a combination option itself.
+  // Stands every combination option on plain, as the readers link a media-type item's options
+  // (PickOneOption::setBase: on none when plain is null or a combination option itself).
   void StandCombinationsOn(PickOneOption* plain);
 
  private:
@@ -86,7 +86,6 @@ class PickOneItem : public CapsItem {
     Constraint* base;
     uint32_t ownCount;
     uint32_t baseCount;
-    bool direct;  // false: evaluate through option->IsDisabled()
   };
 
   // Called by an owned option whose constraints or base may have changed.

@@ -85,7 +85,8 @@ bool PickOneOption::setBase(PickOneOption* base) {
   baseIndex_ = kNoBase;
   PickOneItem* item = owner();
   bool placed = base == nullptr;
-  if (combination_ && base != nullptr && item != nullptr && base->owner() == item) {
+  if (combination_ && base != nullptr && !base->combination_ && item != nullptr &&
+      base->owner() == item) {
     baseIndex_ = item->options_.PlaceOf(base);
     placed = true;
   }

@@ -43,7 +43,8 @@ class PickOneOption {
   // The option a combination option stands on, or null.
   PickOneOption* base() const;
   // Stands a combination option on another option of the item that holds it, or on none (null);
-  // false, standing on none, when this option is in no item or base is not in the same one.
+  // false, standing on none, when this option is in no item, base is not in the same one, or
+  // base is a combination option itself (a chain of them could loop back on itself).
   bool setBase(PickOneOption* base);
   void Serialize(SerialStream& stream) const;
   // An option record of the description cache ("poe" or "ariaspoe") is read in two steps, so

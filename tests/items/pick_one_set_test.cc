@@ -197,6 +197,11 @@ TEST(PickOneOptions, ACombinationOptionStandsOnlyOnAnOptionOfItsOwnItem) {
   EXPECT_EQ(wide->base(), shortEdge);
   EXPECT_TRUE(wide->setBase(nullptr));
   EXPECT_EQ(wide->base(), nullptr);
+  // Nor on another combination option, which could stand on it in turn.
+  PickOneOption* narrow = AddCombination(fixture.duplex, u"+narrow", u"short");
+  EXPECT_FALSE(wide->setBase(narrow));
+  EXPECT_EQ(wide->base(), nullptr);
+  EXPECT_FALSE(wide->IsDisabled());  // "+wide" has no constraints, and stands on nothing
   // An ordinary option stands on nothing.
   EXPECT_FALSE(fixture.duplex->FindOption(u"long")->setBase(shortEdge));
   EXPECT_EQ(fixture.duplex->FindOption(u"long")->base(), nullptr);
