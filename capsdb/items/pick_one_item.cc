@@ -75,9 +75,13 @@ const PickOneItem::OptionBlock* PickOneItem::BlockOf(const PickOneOption* option
 
 PickOneOption* PickOneItem::AddOption(std::unique_ptr<PickOneOption> option) {
   if (!option) return nullptr;
-  if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
   // Taken into the item's room: the caller's object is left empty and goes.
-  return AddPlaced(new (options_.NextSlot()) PickOneOption(std::move(*option)));
+  return AddPlaced(new (NextRoom()) PickOneOption(std::move(*option)));
+}
+
+void* PickOneItem::NextRoom() {
+  if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
+  return options_.NextSlot();
 }
 
 PickOneOption* PickOneItem::AddPlaced(PickOneOption* added) {
@@ -106,8 +110,7 @@ std::unique_ptr<PickOneItem> PickOneItem::WithRoomFor(ItemDefinition definition,
 
 PickOneOption* PickOneItem::EmplaceOption(std::u16string_view name, bool combination,
                                           ItemValues* texts) {
-  if (!HasFreeSlot()) AddOptionBlock(std::max<size_t>(8, options_.size()));
-  void* slot = options_.NextSlot();
+  void* slot = NextRoom();
   const std::u16string* kept = KeptText(texts, name);
   PickOneOption* option =
       kept != nullptr ? new (slot) PickOneOption(kept, false, combination)

@@ -168,6 +168,8 @@ class PickOneItem : public CapsItem {
   // The block an option placed in an item lies in, and so the item that holds it.
   static const OptionBlock* BlockOf(const PickOneOption* option);
   static PickOneItem* OwnerOf(const PickOneOption* option) { return BlockOf(option)->owner; }
+  // The room for one more option, a further block made when the room is used up.
+  void* NextRoom();
   // Counts a newly placed option among the options, and indexes it.
   PickOneOption* AddPlaced(PickOneOption* option);
   // Room for that many more options, taken by EmplaceOption.

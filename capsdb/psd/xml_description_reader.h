@@ -264,6 +264,14 @@ class XmlDescriptionReader {
     return conditions;
   }
 
+  // A list of the one condition a reader makes up, placed as the description's lists are.
+  ConditionList OneCondition(std::u16string reference, std::u16string op, std::u16string value) {
+    ConditionList conditions;
+    conditions.reserve(1, table_->Lists());
+    conditions.emplace_back(std::move(reference), std::move(op), std::move(value), table_);
+    return conditions;
+  }
+
   // A condition keeps its own copy of the parts of its expression, so one text serves them all.
   template <typename Record>
   std::u16string_view Expression(const Record& condition) {
@@ -289,11 +297,10 @@ class XmlDescriptionReader {
     }
     if (transparency) {
       // A combination media type stands for transparencies only while its base is one.
-      ConditionList conditions;
-      conditions.reserve(1, table_->Lists());
-      conditions.emplace_back(u"@base_pickoneelement:" + itemName + u"," + optionName, u"!=",
-                              u"transparency", table_);
-      constraints.emplace_back(OptionalText(u""), OptionalText(u""), std::move(conditions), table_);
+      constraints.emplace_back(OptionalText(u""), OptionalText(u""),
+                               OneCondition(u"@base_pickoneelement:" + itemName + u"," + optionName,
+                                            u"!=", u"transparency"),
+                               table_);
     }
     return constraints;
   }
@@ -419,11 +426,8 @@ class XmlDescriptionReader {
       ConstraintList constraints;
       constraints.reserve(records.size() + 1, table_->Lists());
       for (const AttributeRecord& record : records) {
-        ConditionList conditions;
-        conditions.reserve(1, table_->Lists());
-        conditions.emplace_back(*record.itemName, u"==", *record.optionName, table_);
-        constraints.emplace_back(OptionalText(*record.value), OptionalText(), std::move(conditions),
-                                 table_);
+        constraints.emplace_back(OptionalText(*record.value), OptionalText(),
+                                 OneCondition(*record.itemName, u"==", *record.optionName), table_);
       }
       constraints.emplace_back(OptionalText(u"0"), OptionalText(), ConditionList(), table_);
       auto item = PickOneItem::WithRoomFor(
