@@ -24,6 +24,7 @@ enum Switch {
   kSwitches
 };
 enum Listed { kTransparency, kSlipSheet, kStandardPages, kFrontCover, kBackCover, kListed };
+static_assert(kSwitches == ItemListSources::kSwitches && kListed == ItemListSources::kListed);
 
 const std::u16string& SwitchName(int which) {
   static const std::u16string names[kSwitches] = {u"slipsheet", u"frontcover", u"backcover",
@@ -52,22 +53,33 @@ const std::u16string& ChapterSettingName() {
   return name;
 }
 
+// The name a match on a chapter row's tray reports.
+const std::u16string& ChapterTrayMatch() {
+  static const std::u16string name = kChapterPagesTrayMatch;
+  return name;
+}
+
 bool IsOn(ValueSource* source) {
   static const std::u16string kOn = u"on";
   return source != nullptr && source->CurrentValueEquals(kOn);
 }
 
-// The items an ItemList reference reads, bound once per model generation.
-struct BoundList {
-  uint64_t generation = 0;
-  ValueSource* switches[kSwitches] = {};
-  ValueSource* listed[kListed] = {};
-  ValueSource* chapterSetting = nullptr;
-  // The trays of the chapter rows, split from chapterText; valid once chapterSplit is set.
-  bool chapterSplit = false;
-  std::u16string chapterText;
-  std::vector<std::u16string> chapterTrays;
-};
+// The model's item-list bindings, bound again when its generation moved on.
+ItemListSources& BoundItemLists(ItemValues* model) {
+  ItemListSources& sources = model->ItemLists();
+  const uint64_t generation = model->Generation();
+  if (generation != sources.generation) {
+    for (int i = 0; i < kSwitches; ++i) sources.switches[i] = model->SourceOf(SwitchName(i));
+    for (int suffix = 0; suffix < 2; ++suffix) {
+      for (int i = 0; i < kListed; ++i) {
+        sources.listed[suffix][i] = model->SourceOf(ListedName(suffix == 1, i));
+      }
+    }
+    sources.chapterSetting = model->SourceOf(ChapterSettingName());
+    sources.generation = generation;
+  }
+  return sources;
+}
 
 // The texts of the operators kept as codes, in the order of Op.
 const std::u16string& OperatorText(int op) {
@@ -82,7 +94,6 @@ struct Condition::Cold {
   std::u16string value;
   std::u16string matchedName;
   std::u16string matchedValue;
-  BoundList list;
 };
 
 static_assert(sizeof(void*) != 8 || sizeof(Condition) == 56,
@@ -165,43 +176,51 @@ void Condition::Classify() {
 const std::u16string& Condition::matchedName() const {
   static const std::u16string kEmpty;
   switch (match_) {
+    case Match::kNone:
+      return kEmpty;
     case Match::kReference:
       return *reference_;
     case Match::kStored:
       return cold_->matchedName;
-    case Match::kNone:
-      break;
+    case Match::kChapterTray:
+      return ChapterTrayMatch();
+    default:
+      return ListedName(mediaTypes_, static_cast<int>(match_) - static_cast<int>(Match::kListed));
   }
-  return kEmpty;
 }
 
 const std::u16string& Condition::matchedValue() const {
   static const std::u16string kEmpty;
   switch (match_) {
-    case Match::kReference:
-      return *value_;
+    case Match::kNone:
+      return kEmpty;
     case Match::kStored:
       return cold_->matchedValue;
-    case Match::kNone:
-      break;
+    default:
+      return *value_;
   }
-  return kEmpty;
 }
 
 void Condition::setMatched(const std::u16string& name, const std::u16string& value) {
   if (name.empty() && value.empty()) {
     match_ = Match::kNone;
-  } else if (name == *reference_ && value == *value_) {
-    match_ = Match::kReference;
   } else {
     storeMatch(name, value);
   }
 }
 
 void Condition::storeMatch(const std::u16string& name, const std::u16string& value) {
-  if (name == *reference_ && value == *value_) {
-    match_ = Match::kReference;
-    return;
+  if (value == *value_) {
+    // The names this condition reports with its own value need no copies.
+    if (name == *reference_) return SetMatch(Match::kReference);
+    if (name == ChapterTrayMatch()) return SetMatch(Match::kChapterTray);
+    if (itemList_ != ItemList::kNone) {
+      for (int i = 0; i < kListed; ++i) {
+        if (name == ListedName(mediaTypes_, i)) {
+          return SetMatch(static_cast<Match>(static_cast<int>(Match::kListed) + i));
+        }
+      }
+    }
   }
   Cold& stored = cold();
   stored.matchedName = name;
@@ -276,69 +295,52 @@ bool Condition::EvaluatePlainReference() {
 }
 
 bool Condition::EvaluateItemList() {
-  BoundList& bound = cold().list;
-  const uint64_t generation = model_->Generation();
-  if (generation != bound.generation) {
-    for (int i = 0; i < kSwitches; ++i) bound.switches[i] = model_->SourceOf(SwitchName(i));
-    for (int i = 0; i < kListed; ++i)
-      bound.listed[i] = model_->SourceOf(ListedName(mediaTypes_, i));
-    bound.chapterSetting = model_->SourceOf(ChapterSettingName());
-    bound.generation = generation;
-  }
+  ItemListSources& sources = BoundItemLists(model_);
   // Every switch is read before any listed item, as the expansion does.
-  const bool slipSheets = IsOn(bound.switches[kSlipSheetSwitch]);
+  const bool slipSheets = IsOn(sources.switches[kSlipSheetSwitch]);
   bool frontCover = false, backCover = false, chapterPages = false;
   if (itemList_ == ItemList::kAllPages) {
-    frontCover = IsOn(bound.switches[kFrontCoverSwitch]);
-    backCover = IsOn(bound.switches[kBackCoverSwitch]);
-    chapterPages = IsOn(bound.switches[kChapterPagesSwitch]);
+    frontCover = IsOn(sources.switches[kFrontCoverSwitch]);
+    backCover = IsOn(sources.switches[kBackCoverSwitch]);
+    chapterPages = IsOn(sources.switches[kChapterPagesSwitch]);
   }
   if (slipSheets) {
-    if (EvaluateBoundItem(bound.listed[kTransparency], ListedName(mediaTypes_, kTransparency)) ||
-        EvaluateBoundItem(bound.listed[kSlipSheet], ListedName(mediaTypes_, kSlipSheet))) {
-      return true;
-    }
-  } else if (EvaluateBoundItem(bound.listed[kStandardPages],
-                               ListedName(mediaTypes_, kStandardPages))) {
+    if (EvaluateListed(sources, kTransparency) || EvaluateListed(sources, kSlipSheet)) return true;
+  } else if (EvaluateListed(sources, kStandardPages)) {
     return true;
   }
-  if (frontCover &&
-      EvaluateBoundItem(bound.listed[kFrontCover], ListedName(mediaTypes_, kFrontCover))) {
-    return true;
-  }
-  if (backCover &&
-      EvaluateBoundItem(bound.listed[kBackCover], ListedName(mediaTypes_, kBackCover))) {
-    return true;
-  }
+  if (frontCover && EvaluateListed(sources, kFrontCover)) return true;
+  if (backCover && EvaluateListed(sources, kBackCover)) return true;
   if (!chapterPages) return false;
   if (mediaTypes_) return EvaluateReference(ChapterReference(mediaTypes_));
   // "@chapterpages_inputtray": the trays of the chapter rows, split again only when the
   // setting's text changed.
-  if (bound.chapterSetting == nullptr) return false;
-  std::u16string text = bound.chapterSetting->CurrentValue();
-  if (!bound.chapterSplit || text != bound.chapterText) {
-    bound.chapterSplit = false;
-    bound.chapterTrays.clear();
+  if (sources.chapterSetting == nullptr) return false;
+  std::u16string text = sources.chapterSetting->CurrentValue();
+  if (!sources.chapterSplit || text != sources.chapterText) {
+    sources.chapterSplit = false;
+    sources.chapterTrays.clear();
     for (const TableRow& row : SplitTableRows(text)) {
-      bound.chapterTrays.push_back(row.size() > 2 ? row[2] : std::u16string());
+      sources.chapterTrays.push_back(row.size() > 2 ? row[2] : std::u16string());
     }
-    bound.chapterText = std::move(text);
-    bound.chapterSplit = true;
+    sources.chapterText = std::move(text);
+    sources.chapterSplit = true;
   }
-  for (const std::u16string& tray : bound.chapterTrays) {
+  for (const std::u16string& tray : sources.chapterTrays) {
     if (Compare(tray)) {
-      storeMatch(kChapterPagesTrayMatch, *value_);
+      SetMatch(Match::kChapterTray);
       return true;
     }
   }
   return false;
 }
 
-bool Condition::EvaluateBoundItem(ValueSource* source, const std::u16string& name) {
+bool Condition::EvaluateListed(const ItemListSources& sources, int which) {
+  ValueSource* source = sources.listed[mediaTypes_ ? 1 : 0][which];
   const bool holds = source != nullptr
                          ? (source->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_)
                          : missingHolds_;
-  if (holds) storeMatch(name, *value_);
+  if (holds) SetMatch(static_cast<Match>(static_cast<int>(Match::kListed) + which));
   return holds;
 }
 
@@ -354,7 +356,7 @@ bool Condition::EvaluateReference(const std::u16string& name) {
   for (const std::u16string& candidate : ExpandValueReference(model_, name)) {
     if (!Compare(candidate)) continue;
     if (name == kChapterPagesTrayReference) {
-      storeMatch(kChapterPagesTrayMatch, *value_);
+      SetMatch(Match::kChapterTray);
     } else if (name.find(kBasePickOneElement) != std::u16string::npos) {
       // "@base_pickoneelement:X,Y" reports X_Y and X_value.
       const PickOneElementReference reference = SplitPickOneElementReference(name);

@@ -19,6 +19,7 @@ namespace capsdb {
 
 class ItemValues;
 class ValueSource;
+struct ItemListSources;
 
 class Condition {
  public:
@@ -61,8 +62,10 @@ class Condition {
 
  private:
   // What the last evaluation matched: nothing, the reference itself with the condition's value
-  // (the common case, which needs no copies), or texts kept in cold().
-  enum class Match : uint8_t { kNone, kReference, kStored };
+  // (the common case, which needs no copies), texts kept in cold(), or with the condition's
+  // value one of the names an item-list reference reads: the chapter rows' trays, or from
+  // kListed on, the listed item of that place (ListedName).
+  enum class Match : uint8_t { kNone, kReference, kStored, kChapterTray, kListed };
 
   // The operators a description uses, kept without a text of their own; any other is kept in
   // cold().
@@ -76,15 +79,19 @@ class Condition {
   // Evaluate for an ItemList reference: the same reads and tests as expanding it, through items
   // bound once per model generation instead of names built and looked up on every evaluation.
   bool EvaluateItemList();
-  bool EvaluateBoundItem(ValueSource* source, const std::u16string& name);
+  // The test on the listed item of that place, which the model's bindings give.
+  bool EvaluateListed(const ItemListSources& sources, int which);
+  void SetMatch(Match match) {
+    if (match_ != match) match_ = match;
+  }
   void storeMatch(const std::u16string& name, const std::u16string& value);
   // Points the three texts at shared copies: the model's, the constants', or cold()'s.
   void PlaceTexts(std::u16string_view reference, std::u16string_view op, std::u16string_view value);
   // The flags the operator and reference give, set once at construction.
   void Classify();
 
-  // Texts the model does not keep, what a stored match holds, and the items an ItemList
-  // reference reads: made only for the conditions that need any of them.
+  // Texts the model does not keep and what a stored match holds: made only for the conditions
+  // that need either.
   struct Cold;
   Cold& cold();
   // The model's copy of the text, or else the copy in cold() that *own names.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace capsdb {
 
@@ -21,6 +22,22 @@ class ValueSource {
 
  protected:
   ~ValueSource() = default;
+};
+
+// The items that item-list references ("@all_inputtray" and the like) read, bound for one
+// generation of a model. A model keeps one copy that all its conditions with such references
+// share, rather than each keeping its own.
+struct ItemListSources {
+  static constexpr int kSwitches = 4;
+  static constexpr int kListed = 5;
+  uint64_t generation = 0;  // 0: not bound
+  ValueSource* switches[kSwitches] = {};
+  ValueSource* listed[2][kListed] = {};  // by suffix: "_inputtray", then "_mediatype"
+  ValueSource* chapterSetting = nullptr;
+  // The trays of the chapter rows, split from chapterText; valid once chapterSplit is set.
+  bool chapterSplit = false;
+  std::u16string chapterText;
+  std::vector<std::u16string> chapterTrays;
 };
 
 class ItemValues {
@@ -47,6 +64,8 @@ class ItemValues {
   // Where the constraint and condition lists a load reads for this model are placed, to live as
   // long as the model; null when the model keeps none, and they go on the heap.
   virtual ListArena* Lists() { return nullptr; }
+  // The model's copy of the item-list bindings, which the conditions bring up to date.
+  virtual ItemListSources& ItemLists() = 0;
 
  protected:
   ~ItemValues() = default;

@@ -34,6 +34,7 @@ class ItemTable final : public ItemValues {
   uint64_t Generation() const override { return generation_; }
   const std::u16string* KeepText(std::u16string_view text) override;
   ListArena* Lists() override { return &lists_; }
+  ItemListSources& ItemLists() override { return itemLists_; }
   // Takes the item; a second item of an existing name is kept but not findable by name.
   void add(std::unique_ptr<CapsItem> item);
   // Makes room for that many more items, as a reader that knows how many it adds can.
@@ -76,6 +77,7 @@ class ItemTable final : public ItemValues {
   std::vector<std::unique_ptr<CapsItem>> ordered_;
   bool sorted_ = true;
   uint64_t generation_ = 0;
+  ItemListSources itemLists_;
 };
 
 }  // namespace capsdb

@@ -319,6 +319,53 @@ TEST(ConditionEvaluate, AllInputTrayFollowsTheModelBetweenEvaluations) {
   EXPECT_EQ(condition->matchedName(), u"transparency_inputtray");
 }
 
+// The conditions of one model share its bindings of the listed items and its split of the
+// chapter rows: each must still see the model as it is when its own turn comes.
+TEST(ConditionEvaluate, ItemListConditionsOfOneModelEachSeeTheCurrentModel) {
+  ModelBuilder model;
+  model.AddAttribute(u"slipsheet", u"off");
+  AttributeItem* chapters = model.AddAttribute(u"chapterpages", u"on");
+  AttributeItem* rows = model.AddAttribute(u"chapterpages_setting", u"1:oneside:manual;");
+  model.AddAttribute(u"standardpages_inputtray", u"tray1");
+  model.AddAttribute(u"standardpages_mediatype", u"plain");
+  auto manual = Condition::Compile(u"@all_inputtray == manual", model.table());
+  auto tray2 = Condition::Compile(u"@all_inputtray == tray2", model.table());
+  auto thick = Condition::Compile(u"@documentbody_mediatype == thick", model.table());
+
+  ASSERT_TRUE(manual->Evaluate());
+  EXPECT_FALSE(tray2->Evaluate());
+  EXPECT_FALSE(thick->Evaluate());
+  // New rows are split again for whichever condition reads them first.
+  rows->SetCurrentValue(u"1:oneside:tray2;", kSetForced);
+  ASSERT_TRUE(tray2->Evaluate());
+  EXPECT_EQ(tray2->matchedName(), u"chapterpages_inputtray");
+  EXPECT_FALSE(manual->Evaluate());
+  EXPECT_EQ(manual->matchedName(), u"");
+
+  // Items added later are bound for all of them, each reading its own suffix.
+  chapters->SetCurrentValue(u"off", kSetForced);
+  model.AddAttribute(u"frontcover", u"on");
+  model.AddAttribute(u"frontcover_inputtray", u"manual");
+  model.AddAttribute(u"frontcover_mediatype", u"thick");
+  ASSERT_TRUE(manual->Evaluate());
+  EXPECT_EQ(manual->matchedName(), u"frontcover_inputtray");
+  EXPECT_FALSE(tray2->Evaluate());
+  EXPECT_FALSE(thick->Evaluate());  // the body pages only
+  model.table()->find(u"standardpages_mediatype")->SetCurrentValue(u"thick", kSetForced);
+  ASSERT_TRUE(thick->Evaluate());
+  EXPECT_EQ(thick->matchedName(), u"standardpages_mediatype");
+  EXPECT_EQ(thick->matchedValue(), u"thick");
+
+  // A match handed back (as a cache restores one) reports the same texts as an evaluation.
+  manual->setMatched(u"frontcover_inputtray", u"manual");
+  EXPECT_EQ(manual->matchedName(), u"frontcover_inputtray");
+  EXPECT_EQ(manual->matchedValue(), u"manual");
+  manual->setMatched(u"frontcover_inputtray", u"other");
+  EXPECT_EQ(manual->matchedValue(), u"other");
+  thick->setMatched(u"frontcover_inputtray", u"thick");
+  EXPECT_EQ(thick->matchedName(), u"frontcover_inputtray");
+}
+
 TEST(ConditionEvaluate, ChapterPagesTrayReferenceComparesEveryRowsTray) {
   ModelBuilder model;
   AttributeItem* rows =
