@@ -87,9 +87,27 @@ class CompactVector {
 
   // Asks for the first bytes of the elements without reading the list's counts, which lie in
   // the same memory and are not there yet either.
-  void PrefetchFront(size_t bytes) const {
-    if (block_ != Empty()) PrefetchBytes(block_, sizeof(Header) + bytes);
-  }
+  void PrefetchFront(size_t bytes) const { PrefetchBlock(block_, bytes); }
+
+  // The list as it stands, in one pointer: its counts are read where the list keeps them, so a
+  // view costs a third of a pointer and two counts. It holds until the list grows or goes; two
+  // views are equal when they show the same elements, as all views of empty lists are.
+  class View {
+   public:
+    View() = default;
+    size_t size() const { return block_->size; }
+    T* begin() const { return Elements(block_); }
+    T* end() const { return begin() + size(); }
+    void PrefetchFront(size_t bytes) const { PrefetchBlock(block_, bytes); }
+    bool operator==(const View& other) const { return block_ == other.block_; }
+    bool operator!=(const View& other) const { return block_ != other.block_; }
+
+   private:
+    friend class CompactVector;
+    explicit View(Header* block) : block_(block) {}
+    Header* block_ = Empty();
+  };
+  View view() { return View(block_); }
 
   // Room for exactly that many elements, as a reader that knows its count asks for.
   void reserve(size_t capacity) {
@@ -122,6 +140,9 @@ class CompactVector {
 
   static Header* Empty() { return const_cast<Header*>(&compact_vector_internal::kEmpty); }
   static T* Elements(Header* block) { return reinterpret_cast<T*>(block + 1); }
+  static void PrefetchBlock(const Header* block, size_t bytes) {
+    if (block != Empty()) PrefetchBytes(block, sizeof(Header) + bytes);
+  }
   size_t Capacity() const { return block_->capacity & ~kInArena; }
   static void Release(Header* block) {
     if (block != Empty() && (block->capacity & kInArena) == 0) ::operator delete(block);

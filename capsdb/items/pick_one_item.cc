@@ -153,28 +153,37 @@ PickOneOption* PickOneItem::FindCurrentOption() const {
 
 namespace {
 
-void EvaluateEach(Constraint* constraints, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) constraints[i].Evaluate();
+void EvaluateEach(ConstraintList::View constraints) {
+  for (Constraint& constraint : constraints) constraint.Evaluate();
 }
 
 }  // namespace
 
-const std::vector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions() {
+PickOneItem::EvaluatedOption PickOneItem::ListsOf(PickOneOption* option) {
+  // Evaluating a combination option evaluates its own constraints, then its base's; a base
+  // never stands on another option itself.
+  PickOneOption* base = option->base();
+  return {option->constraints_.view(),
+          base != nullptr ? base->constraints_.view() : ConstraintList::View()};
+}
+
+const CompactVector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions() {
   if (evaluatedStale_) {
     evaluated_.clear();
-    for (PickOneOption* option : options_) {
-      if (!option->HasConstraints()) continue;
-      EvaluatedOption entry{option, option->constraints_.data(), nullptr,
-                            static_cast<uint32_t>(option->constraints_.size()), 0};
-      // Evaluating a combination option evaluates its own constraints, then its base's; a base
-      // never stands on another option itself.
-      if (PickOneOption* base = option->base()) {
-        entry.base = base->constraints_.data();
-        entry.baseCount = static_cast<uint32_t>(base->constraints_.size());
+    size_t count = 0;
+    for (PickOneOption* option : options_) count += option->HasConstraints() ? 1 : 0;
+    // Made to measure: most items list one or two options, and a list that grew would carry
+    // room it never uses.
+    if (count > 0) {
+      CompactVector<EvaluatedOption> lists;
+      lists.reserve(count);
+      for (PickOneOption* option : options_) {
+        if (option->HasConstraints()) lists.push_back(ListsOf(option));
       }
-      evaluated_.push_back(entry);
+      evaluated_ = std::move(lists);
+    } else {
+      evaluated_ = CompactVector<EvaluatedOption>();
     }
-    evaluated_.shrink_to_fit();
     evaluatedStale_ = false;
   }
   return evaluated_;
@@ -232,17 +241,18 @@ void PickOneItem::PrefetchForPass(int step) const {
   if (evaluatedStale_) return;
   // Only the first few options, as for a list of constraints: the rest would be asked for long
   // before their turn.
-  const size_t count = std::min(evaluated_.size(), kPrefetchedConstraints);
   if (step == 1) {
-    PrefetchArray(evaluated_.data(), count);
+    evaluated_.PrefetchFront(kPrefetchedConstraints * sizeof(EvaluatedOption));
     return;
   }
+  const size_t count = std::min(evaluated_.size(), kPrefetchedConstraints);
   for (size_t i = 0; i < count; ++i) {
-    const EvaluatedOption& entry = evaluated_[i];
+    const ConstraintList::View own = evaluated_[i].own;
     if (step == 2) {
-      PrefetchConstraints(entry.own, entry.ownCount);
+      // The first two, without reading the count, which lies in the memory asked for.
+      own.PrefetchFront(2 * sizeof(Constraint));
     } else {
-      PrefetchConditions(entry.own, entry.ownCount);
+      PrefetchConditions(own.begin(), own.size());
     }
   }
 }
@@ -257,11 +267,13 @@ bool PickOneItem::Reevaluate() {
       SelectFirstAvailable();
     }
   }
-  // Options without constraints have no state to bring up to date.
+  // Options without constraints have no state to bring up to date. An entry with the checked
+  // option's lists names the very constraints that were just evaluated.
+  const EvaluatedOption done = checked != nullptr ? ListsOf(checked) : EvaluatedOption();
   for (const EvaluatedOption& entry : EvaluatedOptions()) {
-    if (entry.option == checked) continue;
-    EvaluateEach(entry.own, entry.ownCount);
-    EvaluateEach(entry.base, entry.baseCount);
+    if (checked != nullptr && entry == done) continue;
+    EvaluateEach(entry.own);
+    EvaluateEach(entry.base);
   }
   return result;
 }

@@ -77,21 +77,20 @@ class PickOneItem : public CapsItem {
 
   PickOneItem() = default;
   explicit PickOneItem(ItemDefinition definition) : CapsItem(std::move(definition)) {}
-  // An option whose state a pass must evaluate, with the blocks of constraints that evaluating
-  // it evaluates (its own, then its base's), so that a pass reads those blocks without visiting
-  // the option objects. Valid until an option reports a change through OptionsChanged.
+  // An option whose state a pass must evaluate, as the lists of constraints that evaluating it
+  // evaluates (its own, then its base's), so that a pass reads those lists without visiting the
+  // option objects. Valid until an option reports a change through OptionsChanged.
   struct EvaluatedOption {
-    PickOneOption* option;
-    Constraint* own;
-    Constraint* base;
-    uint32_t ownCount;
-    uint32_t baseCount;
+    ConstraintList::View own;
+    ConstraintList::View base;
+    bool operator==(const EvaluatedOption& o) const { return own == o.own && base == o.base; }
   };
+  static EvaluatedOption ListsOf(PickOneOption* option);
 
   // Called by an owned option whose constraints or base may have changed.
   void OptionsChanged() { evaluatedStale_ = true; }
   // The options whose state a pass must evaluate, in option order.
-  const std::vector<EvaluatedOption>& EvaluatedOptions();
+  const CompactVector<EvaluatedOption>& EvaluatedOptions();
   // FindOption(currentValue_), answered from the current option when it is that option.
   PickOneOption* FindCurrentOption() const;
   // Reevaluate's validated selection of the current value, right after the item's constraints
@@ -187,7 +186,7 @@ class PickOneItem : public CapsItem {
   // The flag is first so that it takes room the base leaves at its end.
   bool evaluatedStale_ = true;
   PickOneOption* currentOption_ = nullptr;
-  std::vector<EvaluatedOption> evaluated_;
+  CompactVector<EvaluatedOption> evaluated_;
   OptionChain options_;
   // The first option of each name; empty while the options are few.
   TextIndex<PickOneOption, OptionName> optionIndex_;
