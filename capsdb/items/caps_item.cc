@@ -1,5 +1,7 @@
 #include "capsdb/items/caps_item.h"
 
+#include <iterator>
+
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/constraints/references.h"
 #include "capsdb/items/feature_lock.h"
@@ -14,8 +16,10 @@ CapsItem::CapsItem(ItemDefinition definition)
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
       name_(std::move(definition.name)),
-      defaultExpression_(std::move(definition.defaultExpression)),
-      dataInfo_(std::move(definition.dataInfo)) {
+      defaultExpression_(std::move(definition.defaultExpression)) {
+  std::vector<DataInfo>& entries = definition.dataInfo;
+  dataInfo_.assign(std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
   defaultValue_ = FirstValue(nullptr, defaultExpression_);
   currentValue_ = defaultValue_;
   if (definition.category == u"plugin") {
@@ -134,7 +138,7 @@ StaticInfo CapsItem::StaticInfo() {
   capsdb::StaticInfo info;
   info.name = Name();
   info.reservedText = ReservedText();
-  info.dataInfo = dataInfo_;
+  info.dataInfo.assign(dataInfo_.begin(), dataInfo_.end());
   for (DataInfo& entry : info.dataInfo) entry.offset = -1;
   info.typeName = TypeName();
   if (auto options = StaticOptions()) {
@@ -177,7 +181,10 @@ bool CapsItem::ApplyFixValue(Constraint& constraint) {
 
 bool CapsItem::IsHidden() const { return hidden_; }
 bool CapsItem::HasDataInfo() const { return !dataInfo_.empty(); }
-void CapsItem::SetDataInfo(std::vector<DataInfo> entries) { dataInfo_ = std::move(entries); }
+void CapsItem::SetDataInfo(std::vector<DataInfo> entries) {
+  dataInfo_.assign(std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
+}
 bool CapsItem::HasPriority() const { return priority_ >= 0; }
 void CapsItem::SetPriority(int32_t value) { priority_ = value; }
 bool CapsItem::CarriesDataValues() const { return true; }

@@ -118,7 +118,8 @@ class CapsItem : public ValueSource {
   const std::u16string& defaultExpression() const { return defaultExpression_; }
   bool ownHidden() const { return ownHidden_; }
   bool isConstrained() const { return constrained_; }
-  const std::vector<DataInfo>& dataInfo() const { return dataInfo_; }
+  // A copy: the item keeps its entries in a compact list.
+  std::vector<DataInfo> dataInfo() const { return {dataInfo_.begin(), dataInfo_.end()}; }
   const ConstraintList& constraints() const { return constraints_; }
   ConstraintList& mutableConstraints() { return constraints_; }
   FeatureLock* lock() const { return lock_.get(); }
@@ -149,7 +150,7 @@ class CapsItem : public ValueSource {
   std::u16string defaultValue_;
   std::u16string name_;
   std::u16string defaultExpression_;
-  std::vector<DataInfo> dataInfo_;
+  CompactVector<DataInfo> dataInfo_;
 
  private:
   // Nearly every item's source is one of three words and its category one of three, kept
