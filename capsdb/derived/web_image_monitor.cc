@@ -35,7 +35,7 @@ void WebImageMonitorAddress::FetchOnce() {
   if (fetcher_ && fetcher_(dataStore_, hostStrings_, &address)) {
     currentValue_ = std::move(address);
   } else {
-    currentValue_ = defaultValue_;
+    currentValue_ = defaultValue();
   }
 }
 

@@ -15,12 +15,12 @@ CapsItem::CapsItem(ItemDefinition definition)
       priority_(definition.priority),
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
-      name_(std::move(definition.name)),
-      defaultExpression_(std::move(definition.defaultExpression)) {
+      name_(std::move(definition.name)) {
   std::vector<DataInfo>& entries = definition.dataInfo;
   dataInfo_.assign(std::make_move_iterator(entries.begin()),
                    std::make_move_iterator(entries.end()));
-  defaultValue_ = FirstValue(nullptr, defaultExpression_);
+  std::u16string value = FirstValue(nullptr, definition.defaultExpression);
+  setDefault(std::move(definition.defaultExpression), std::move(value));
   currentValue_ = defaultValue_;
   if (definition.category == u"plugin") {
     category_ = CategoryKind::kOption;
@@ -32,6 +32,28 @@ CapsItem::CapsItem(ItemDefinition definition)
 }
 
 CapsItem::~CapsItem() = default;
+
+const std::u16string& CapsItem::defaultExpression() const {
+  return ownExpression_ ? rare_->defaultExpression : defaultValue_;
+}
+
+void CapsItem::setDefault(std::u16string expression, std::u16string value) {
+  defaultValue_ = std::move(value);
+  ownExpression_ = expression != defaultValue_;
+  if (ownExpression_) {
+    rare().defaultExpression = std::move(expression);
+  } else if (rare_) {
+    rare_->defaultExpression.clear();
+  }
+}
+
+void CapsItem::setDefaultValueText(std::u16string value) {
+  if (!ownExpression_ && value != defaultValue_) {
+    rare().defaultExpression = defaultValue_;
+    ownExpression_ = true;
+  }
+  defaultValue_ = std::move(value);
+}
 
 CapsItem::RareTexts& CapsItem::rare() {
   if (!rare_) rare_ = std::make_unique<RareTexts>();
@@ -210,7 +232,7 @@ void CapsItem::WriteBaseRecord(SerialStream& stream) const {
   stream.WriteText(name_);
   stream.WriteText(currentValue_);
   stream.WriteByte(constrained_);
-  stream.WriteText(defaultExpression_);
+  stream.WriteText(defaultExpression());
   stream.WriteText(ReservedText());
   stream.WriteByte(hidden_);
   stream.WriteByte(ownHidden_);
@@ -232,8 +254,9 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   uint32_t priority = 0;
   uint8_t constrained = 0, hidden = 0, ownHidden = 0;
   SerialStream::TextView reservedText, source;
+  std::u16string expression;
   if (!stream.ReadU32(&priority) || !stream.ReadText(&name_) || !stream.ReadText(&currentValue_) ||
-      !stream.ReadByte(&constrained) || !stream.ReadText(&defaultExpression_) ||
+      !stream.ReadByte(&constrained) || !stream.ReadText(&expression) ||
       !stream.ReadTextView(&reservedText) || !stream.ReadByte(&hidden) ||
       !stream.ReadByte(&ownHidden) || !stream.ReadTextView(&source)) {
     return false;
@@ -272,7 +295,8 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   }
   setCategory(std::move(category));
   reservedNumber_ = static_cast<int32_t>(reservedNumber);
-  defaultValue_ = FirstValue(nullptr, defaultExpression_);
+  std::u16string value = FirstValue(nullptr, expression);
+  setDefault(std::move(expression), std::move(value));
   return true;
 }
 

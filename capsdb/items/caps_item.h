@@ -115,7 +115,8 @@ class CapsItem : public ValueSource {
   // Direct access to the base state, for builders, the constraint engine and tests. Wrapping
   // items forward the virtual operations; these accessors always read this object's own state.
   const std::u16string& defaultValue() const { return defaultValue_; }
-  const std::u16string& defaultExpression() const { return defaultExpression_; }
+  // The default as the description wrote it, which the cache record keeps.
+  const std::u16string& defaultExpression() const;
   bool ownHidden() const { return ownHidden_; }
   bool isConstrained() const { return constrained_; }
   // A copy: the item keeps its entries in a compact list.
@@ -135,7 +136,11 @@ class CapsItem : public ValueSource {
   bool ReadBaseRecord(SerialStream& stream, ItemValues* model);
   // Lets a pick-one item hand its data-value lookup the value it was set to.
   void setCurrentValueText(std::u16string value) { currentValue_ = std::move(value); }
-  void setDefaultValueText(std::u16string value) { defaultValue_ = std::move(value); }
+  // Every change of the default value after construction goes through here, so that the
+  // expression it stood for is kept once they part.
+  void setDefaultValueText(std::u16string value);
+  // The expression and the value it gives, as a definition or record brings them.
+  void setDefault(std::u16string expression, std::u16string value);
 
   // What a resolution pass reads comes first, so that it shares the item's first cache lines;
   // the value first of all, since conditions of other items read it right after the vtable.
@@ -147,9 +152,7 @@ class CapsItem : public ValueSource {
   bool ownHidden_ = false;
   bool pluginItem_ = false;
   std::unique_ptr<FeatureLock> lock_;
-  std::u16string defaultValue_;
   std::u16string name_;
-  std::u16string defaultExpression_;
   CompactVector<DataInfo> dataInfo_;
 
  private:
@@ -161,14 +164,19 @@ class CapsItem : public ValueSource {
   static const char16_t* SourceText(SourceKind kind);
   struct RareTexts {
     std::u16string reservedText;
-    std::u16string source;    // when source_ is kOther
-    std::u16string category;  // when category_ is kOther
+    std::u16string source;             // when source_ is kOther
+    std::u16string category;           // when category_ is kOther
+    std::u16string defaultExpression;  // when ownExpression_ is set
   };
   RareTexts& rare();
   void setCategory(std::u16string text);
 
+  // The default value is nearly always its own expression: only one that says something else
+  // is kept as well (ownExpression_).
+  std::u16string defaultValue_;
   std::unique_ptr<RareTexts> rare_;
   int32_t reservedNumber_ = 0;
+  bool ownExpression_ = false;
   SourceKind source_ = SourceKind::kOther;        // an empty item has an empty source
   CategoryKind category_ = CategoryKind::kOther;  // and an empty category
 };

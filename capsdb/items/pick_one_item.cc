@@ -16,7 +16,7 @@ PickOneItem::PickOneItem(ItemDefinition definition,
     : CapsItem(std::move(definition)) {
   if (!options.empty()) AddOptionBlock(options.size());
   for (auto& option : options) AddOption(std::move(option));
-  currentOption_ = FindOption(defaultValue_);
+  currentOption_ = FindOption(defaultValue());
 }
 
 PickOneItem::OptionChain::~OptionChain() {
@@ -211,7 +211,7 @@ bool PickOneItem::SelectByName(const std::u16string& value, int32_t mode) {
 bool PickOneItem::SelectFirstAvailable() {
   // Copies: a successful selection changes currentValue_.
   const std::u16string current = currentValue_;
-  const std::u16string fallback = defaultValue_;
+  const std::u16string fallback = defaultValue();
   for (PickOneOption* option : options_) {
     if (option->name() == current || option->name() == fallback) continue;
     if (SelectByName(option->name(), kSetValidated)) return true;
@@ -263,7 +263,7 @@ bool PickOneItem::Reevaluate() {
   if (!constrained_) {
     const bool lockActed = lock_ && lock_->Enforce(*this);
     if (!lockActed && !KeepCurrentOption(&checked) &&
-        !SelectByName(std::u16string(defaultValue_), kSetValidated)) {
+        !SelectByName(std::u16string(defaultValue()), kSetValidated)) {
       SelectFirstAvailable();
     }
   }
@@ -293,7 +293,7 @@ ItemDescription PickOneItem::Describe() {
 bool PickOneItem::SetDefaultValue(const std::u16string& value) {
   PickOneOption* option = FindOption(value);
   if (!option) return false;
-  defaultValue_ = value;
+  setDefaultValueText(value);
   currentValue_ = value;
   currentOption_ = option;
   return true;
@@ -356,7 +356,7 @@ std::unique_ptr<PickOneItem> PickOneItem::ReadRecord(SerialStream& stream, ItemV
     // none.
     item->StandCombinationsOn(item->FindOption(u"plain"));
   }
-  item->currentOption_ = item->FindOption(item->defaultValue_);
+  item->currentOption_ = item->FindOption(item->defaultValue());
   return item;
 }
 

@@ -67,7 +67,7 @@ class PickOneItem : public CapsItem {
   // the room is used up). The name is final: the item looks options up by it. It is kept by
   // |texts| when that model keeps texts, else by the option.
   PickOneOption* EmplaceOption(std::u16string_view name, bool combination, ItemValues* texts);
-  void SelectDefaultOption() { currentOption_ = FindOption(defaultValue_); }
+  void SelectDefaultOption() { currentOption_ = FindOption(defaultValue()); }
   // Stands every combination option on plain, as the readers link a media-type item's options
   // (PickOneOption::setBase: on none when plain is null or a combination option itself).
   void StandCombinationsOn(PickOneOption* plain);

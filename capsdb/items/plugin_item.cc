@@ -71,8 +71,7 @@ PluginItem::PluginItem(const PluginDefinition& definition, PluginRecord* plugin)
       plugin_(plugin),
       resettable_(definition.resettable) {
   // The plug-in's default is taken as written: it is the plug-in's value, not an expression.
-  defaultExpression_ = definition.defaultValue;
-  defaultValue_ = definition.defaultValue;
+  setDefault(definition.defaultValue, definition.defaultValue);
   currentValue_ = definition.defaultValue;
   pluginItem_ = true;
 }
@@ -84,7 +83,7 @@ std::optional<ItemDescription> PluginItem::AskPlugin() {
   });
   if (description) {
     description->name = name_;
-    description->defaultValue = defaultValue_;
+    description->defaultValue = defaultValue();
   }
   return description;
 }
@@ -116,7 +115,7 @@ ItemDescription PluginItem::Describe() {
     description = std::move(*fresh);
   } else {
     description.name = name_;
-    description.defaultValue = defaultValue_;
+    description.defaultValue = defaultValue();
   }
   AdjustForLock(&description);
   return description;
@@ -128,14 +127,14 @@ bool PluginItem::Reevaluate() { return plugin_->evaluateItem(name_); }
 
 bool PluginItem::SetDefaultValue(const std::u16string& value) {
   if (!IsAllowedValue(value)) return false;
-  defaultValue_ = value;
+  setDefaultValueText(value);
   plugin_->setValue(name_, value);
   return true;
 }
 
 bool PluginItem::ResetToDefault() {
   if (!resettable_) return false;
-  return StoreValue(std::u16string(defaultValue_), kSetForced);
+  return StoreValue(std::u16string(defaultValue()), kSetForced);
 }
 
 StaticInfo PluginItem::StaticInfo() { return {}; }

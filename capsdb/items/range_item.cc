@@ -38,7 +38,7 @@ bool RangeItem::SetCurrentValue(const std::u16string& value, int32_t) {
 
 bool RangeItem::SetDefaultValue(const std::u16string& value) {
   if (!InRange(value)) return false;
-  defaultValue_ = value;
+  setDefaultValueText(value);
   currentValue_ = value;
   return true;
 }

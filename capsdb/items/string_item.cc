@@ -59,7 +59,7 @@ bool StringItem::SetCurrentValueForced(const std::u16string& value) {
 
 bool StringItem::SetDefaultValue(const std::u16string& value) {
   if (limits_.empty() || !ValueCheck(value, limits_.front()->info, false)) return false;
-  defaultValue_ = value;
+  setDefaultValueText(value);
   currentValue_ = value;
   return true;
 }

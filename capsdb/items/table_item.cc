@@ -44,8 +44,8 @@ bool TableItem::SetCurrentValueForced(const std::u16string& value) {
 bool TableItem::SetDefaultValue(const std::u16string& value) {
   std::vector<TableRow> rows;
   if (!ParseAndCheck(value, &rows)) return false;
-  defaultValue_ = JoinTableRows(rows);
-  currentValue_ = defaultValue_;
+  setDefaultValueText(JoinTableRows(rows));
+  currentValue_ = defaultValue();
   return true;
 }
 

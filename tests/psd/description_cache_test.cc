@@ -562,6 +562,42 @@ TEST_F(CacheFixture, TheSelectedOptionFollowsTheDefaultExpandedAtLoadTime) {
   EXPECT_EQ(size->currentOption(), size->FindOption(u"letter"));
 }
 
+// A default moved after the reading (as a customisation moves it) is not what the record keeps:
+// the record keeps the expression the description wrote, plain value or not.
+TEST_F(CacheFixture, ADefaultMovedAfterTheReadingStillWritesTheDescriptionsExpression) {
+  struct Case {
+    const char16_t* item;
+    const char16_t* movedTo;
+    const char16_t* expression;
+  } const kCases[] = {
+      {u"copies", u"7", u"1"},
+      {u"jobname", u"other", u"job"},
+      {u"paper_mediatype", u"thin", u"plain"},
+      {u"size", u"A4", u"@measure:A4,letter"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Quote(c.item));
+    CapsItem* item = read_->find(c.item);
+    ASSERT_TRUE(item->SetDefaultValue(c.movedTo));
+    EXPECT_EQ(item->defaultValue(), c.movedTo);
+    EXPECT_EQ(item->defaultExpression(), c.expression);
+    // Moved back onto the expression's own value, it still answers the same.
+    ASSERT_TRUE(item->SetDefaultValue(c.expression[0] == u'@' ? u"letter" : c.expression));
+    EXPECT_EQ(item->defaultExpression(), c.expression);
+    ASSERT_TRUE(item->SetDefaultValue(c.movedTo));
+  }
+  ItemTable restored;
+  bool flag = true;
+  ASSERT_TRUE(Load(CompressCacheImage(Image()), &restored, &flag));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Quote(c.item));
+    ASSERT_NE(restored.find(c.item), nullptr);
+    EXPECT_EQ(restored.find(c.item)->defaultExpression(), c.expression);
+  }
+  EXPECT_EQ(restored.find(u"copies")->defaultValue(), u"1");
+  EXPECT_EQ(restored.find(u"paper_mediatype")->defaultValue(), u"plain");
+}
+
 TEST_F(CacheFixture, APickOneWhoseDefaultNamesNoOptionIsLeftOutAsTheXmlReadingDoes) {
   // An image whose pick-one default names none of its options: the item is dropped, its
   // plug-in names record is passed over, and the next item is still read.
