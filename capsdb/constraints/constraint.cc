@@ -102,10 +102,6 @@ ConstraintReason Constraint::Reasons() const {
   return reasons;
 }
 
-void PrefetchConstraints(const Constraint* constraints, size_t count) {
-  PrefetchArray(constraints, std::min(count, kPrefetchedConstraints));
-}
-
 void PrefetchConditions(const Constraint* constraints, size_t count) {
   count = std::min(count, kPrefetchedConstraints);
   for (size_t i = 0; i < count; ++i) constraints[i].PrefetchConditions();

@@ -75,11 +75,10 @@ class Constraint {
 
 using ConstraintList = CompactVector<Constraint>;
 
-// Ask for the memory a pass reads of a list's first few constraints, and then of their
-// conditions, before the pass reaches the list; the rest of a long list is a stream the
-// processor fetches ahead by itself.
+// Ask for the memory a pass reads of the conditions of a list's first few constraints, before
+// the pass reaches the list; the rest of a long list is a stream the processor fetches ahead by
+// itself.
 inline constexpr size_t kPrefetchedConstraints = 4;
-void PrefetchConstraints(const Constraint* constraints, size_t count);
 void PrefetchConditions(const Constraint* constraints, size_t count);
 
 // Evaluates every constraint and answers whether at least one is active.

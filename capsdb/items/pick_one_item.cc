@@ -169,21 +169,16 @@ PickOneItem::EvaluatedOption PickOneItem::ListsOf(PickOneOption* option) {
 
 const CompactVector<PickOneItem::EvaluatedOption>& PickOneItem::EvaluatedOptions() {
   if (evaluatedStale_) {
-    evaluated_.clear();
     size_t count = 0;
     for (PickOneOption* option : options_) count += option->HasConstraints() ? 1 : 0;
     // Made to measure: most items list one or two options, and a list that grew would carry
     // room it never uses.
-    if (count > 0) {
-      CompactVector<EvaluatedOption> lists;
-      lists.reserve(count);
-      for (PickOneOption* option : options_) {
-        if (option->HasConstraints()) lists.push_back(ListsOf(option));
-      }
-      evaluated_ = std::move(lists);
-    } else {
-      evaluated_ = CompactVector<EvaluatedOption>();
+    CompactVector<EvaluatedOption> lists;
+    lists.reserve(count);
+    for (PickOneOption* option : options_) {
+      if (option->HasConstraints()) lists.push_back(ListsOf(option));
     }
+    evaluated_ = std::move(lists);
     evaluatedStale_ = false;
   }
   return evaluated_;
