@@ -108,7 +108,7 @@ Condition::Cold& Condition::cold() {
   return *cold_;
 }
 
-const std::u16string* Condition::Place(std::u16string_view text, std::u16string Cold::*own) {
+inline const std::u16string* Condition::Place(std::u16string_view text, std::u16string Cold::*own) {
   if (const std::u16string* kept = KeptText(model_, text)) return kept;
   std::u16string& copy = cold().*own;
   copy.assign(text);
