@@ -31,15 +31,27 @@ class Generator {
  public:
   explicit Generator(ItemTable* table) : table_(table) {}
 
-  Constraint When(const std::vector<std::u16string>& expressions, OptionalText fixValue = {},
-                  OptionalText hidden = {}) const {
-    std::vector<std::unique_ptr<Condition>> conditions;
-    for (const std::u16string& expression : expressions) {
-      if (auto condition = Condition::Compile(expression, table_)) {
-        conditions.push_back(std::move(condition));
+  // One constraint: its condition expressions, then a fixed value and hidden state.
+  struct Rule {
+    std::vector<std::u16string> expressions;
+    OptionalText fixValue = {};
+    OptionalText hidden = {};
+  };
+
+  // The constraints of one item, option or limit, placed as the description readers place
+  // them: the list in the table's arena, each constraint's conditions right after it.
+  ConstraintList Constraints(const std::vector<Rule>& rules) const {
+    ConstraintList constraints;
+    constraints.reserve(rules.size(), table_->Lists());
+    for (const Rule& rule : rules) {
+      ConditionList conditions;
+      conditions.reserve(rule.expressions.size(), table_->Lists());
+      for (const std::u16string& expression : rule.expressions) {
+        Condition::CompileInto(expression, table_, &conditions);
       }
+      constraints.emplace_back(rule.fixValue, rule.hidden, std::move(conditions), table_);
     }
-    return Constraint(std::move(fixValue), std::move(hidden), std::move(conditions), table_);
+    return constraints;
   }
 
   void AddAttribute(std::u16string name, std::u16string value) {
@@ -54,20 +66,20 @@ class Generator {
     definition.name = Feature(i);
     definition.category = u"feature";
     definition.priority = i + 1;
-    if (i > 0) {
-      definition.constraints.push_back(When({Feature(i - 1) + u" == o6"}, OptionalText(u"o1")));
-    }
+    std::vector<Rule> rules;
+    if (i > 0) rules.push_back({{Feature(i - 1) + u" == o6"}, OptionalText(u"o1"), {}});
     if (i > 3) {
-      definition.constraints.push_back(
-          When({Feature(i / 2) + u" == o2", Feature(i - 3) + u" != o0"}, {}, OptionalText(u"yes")));
+      rules.push_back(
+          {{Feature(i / 2) + u" == o2", Feature(i - 3) + u" != o0"}, {}, OptionalText(u"yes")});
     }
-    if (i % 10 == 9) {
+    const bool string = i % 10 == 9;
+    if (!string && i % 7 == 3) {
+      rules.push_back({{u"@all_inputtray == manual"}, {}, OptionalText(u"yes")});
+    }
+    definition.constraints = Constraints(rules);
+    if (string) {
       AddString(std::move(definition), i);
       return;
-    }
-    if (i % 7 == 3) {
-      definition.constraints.push_back(
-          When({u"@all_inputtray == manual"}, {}, OptionalText(u"yes")));
     }
     definition.defaultExpression = u"o0";
     // Built as the description readers build items: the options in the item's own block, their
@@ -78,12 +90,12 @@ class Generator {
       options.push_back(item->EmplaceOption(u"o" + Number(k), false, table_));
       options.back()->dataValues().push_back(0, Number(k), table_);
     }
-    if (i > 0) options[8]->constraints().push_back(When({Feature(i - 1) + u" == o3"}));
+    if (i % 7 == 5) options[7]->constraints() = Constraints({{{u"@all_inputtray != auto"}}});
+    if (i > 0) options[8]->constraints() = Constraints({{{Feature(i - 1) + u" == o3"}}});
     if (i > 2) {
-      options[9]->constraints().push_back(
-          When({Feature(i / 3) + u" != o0", Feature(i - 2) + u" == o5"}));
+      options[9]->constraints() =
+          Constraints({{{Feature(i / 3) + u" != o0", Feature(i - 2) + u" == o5"}}});
     }
-    if (i % 7 == 5) options[7]->constraints().push_back(When({u"@all_inputtray != auto"}));
     item->SelectDefaultOption();
     table_->add(std::move(item));
   }
@@ -94,7 +106,7 @@ class Generator {
     std::vector<std::unique_ptr<StringLimit>> limits;
     limits.push_back(std::make_unique<StringLimit>());
     limits.back()->info = {0, 32, u"alphanumeric", false, false};
-    limits.back()->constraints.push_back(When({Feature(i - 1) + u" == o7"}));
+    limits.back()->constraints = Constraints({{{Feature(i - 1) + u" == o7"}}});
     limits.push_back(std::make_unique<StringLimit>());
     limits.back()->info = {0, 64, u"printableascii", false, false};
     table_->add(std::make_unique<StringItem>(std::move(definition), std::move(limits)));
