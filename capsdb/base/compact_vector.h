@@ -89,8 +89,8 @@ class CompactVector {
   // the same memory and are not there yet either.
   void PrefetchFront(size_t bytes) const { PrefetchBlock(block_, bytes); }
 
-  // The list as it stands, in one pointer: its counts are read where the list keeps them, so a
-  // view costs a third of a pointer and two counts. It holds until the list grows or goes; two
+  // The list as it stands, in one pointer: its count is read where the list keeps it, so a view
+  // takes half the room of a pointer and a count. It holds until the list grows or goes; two
   // views are equal when they show the same elements, as all views of empty lists are.
   class View {
    public:

@@ -66,5 +66,31 @@ TEST(CompactVector, MovesHandTheElementsOverAndLeaveTheSourceEmpty) {
   EXPECT_EQ(Join(source), "again,");
 }
 
+// A pass tells lists apart by their views, so an empty list must look like every other empty
+// one (and like no view at all), and a list with elements only like itself.
+TEST(CompactVector, AViewShowsTheListItWasTakenFrom) {
+  CompactVector<Owning> empty, otherEmpty, list, otherList;
+  list.push_back(std::make_unique<std::string>("a"));
+  list.push_back(std::make_unique<std::string>("b"));
+  otherList.push_back(std::make_unique<std::string>("a"));
+
+  EXPECT_TRUE(empty.view() == otherEmpty.view());
+  EXPECT_TRUE(empty.view() == CompactVector<Owning>::View());
+  EXPECT_EQ(CompactVector<Owning>::View().size(), 0u);
+  EXPECT_TRUE(list.view() == list.view());
+  EXPECT_TRUE(list.view() != otherList.view());
+  EXPECT_TRUE(list.view() != empty.view());
+
+  const CompactVector<Owning>::View view = list.view();
+  ASSERT_EQ(view.size(), 2u);
+  EXPECT_EQ(view.begin(), list.data());
+  EXPECT_EQ(view.end(), list.data() + 2);
+  // Elements changed in place show through the view; its count is the list's own.
+  *list[1] = "changed";
+  EXPECT_EQ(**(view.begin() + 1), "changed");
+  list.clear();
+  EXPECT_EQ(view.size(), 0u);
+}
+
 }  // namespace
 }  // namespace capsdb
