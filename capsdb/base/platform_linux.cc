@@ -373,6 +373,30 @@ std::u16string Utf16FromUtf8(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// The measurement the user's locale gives; nullopt when it cannot be built. glibc shares loaded
+// locale data between threads under a lock of its own, which thread checkers cannot see: one
+// build at a time makes the sharing visible within this copy of the library, and the thread
+// check's suppressions cover a second copy loaded beside it, which has a lock of its own. Out of
+// line, so that UserMeasurement shows in the reports those suppressions name.
+__attribute__((noinline)) std::optional<Measurement> MeasurementOfUserLocale() {
+  static std::mutex building;
+  std::lock_guard<std::mutex> lock(building);
+  locale_t locale = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::nullopt;
+  Measurement result = Measurement::kUnknown;
+  const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
+  if (value != nullptr) {
+    if (value[0] == 1) result = Measurement::kMetric;
+    if (value[0] == 2) result = Measurement::kInch;
+  }
+  freelocale(locale);
+  return result;
+}
+
+}  // namespace
+
 Measurement UserMeasurement() {
   if (measurement_override) return *measurement_override;
   // Building the user's locale costs about a microsecond and a pass may ask once per constraint,
@@ -387,25 +411,11 @@ Measurement UserMeasurement() {
     key += '\0';
   }
   if (cached && key == cached_key) return *cached;
-  Measurement result = Measurement::kUnknown;
-  {
-    // glibc shares loaded locale data between threads under locks of its own, which thread
-    // checkers cannot see; one build at a time makes the sharing visible, and each thread
-    // builds only when its variables change.
-    static std::mutex building;
-    std::lock_guard<std::mutex> lock(building);
-    locale_t locale = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return Measurement::kUnknown;
-    const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
-    if (value != nullptr) {
-      if (value[0] == 1) result = Measurement::kMetric;
-      if (value[0] == 2) result = Measurement::kInch;
-    }
-    freelocale(locale);
-  }
+  std::optional<Measurement> result = MeasurementOfUserLocale();
+  if (!result) return Measurement::kUnknown;
   cached_key = std::move(key);
   cached = result;
-  return result;
+  return *result;
 }
 
 void SetThreadAnsiCodesetForTesting(const std::string& iconv_name) {
