@@ -13,7 +13,6 @@ namespace capsdb {
 namespace {
 constexpr char16_t kChapterPagesTrayReference[] = u"@chapterpages_inputtray";
 constexpr char16_t kBasePickOneElement[] = u"@base_pickoneelement";
-constexpr char16_t kChapterPagesTrayMatch[] = u"chapterpages_inputtray";
 
 // The names an ItemList reference reads, in the order expanding it reads them.
 enum Switch {
@@ -55,7 +54,7 @@ const std::u16string& ChapterSettingName() {
 
 // The name a match on a chapter row's tray reports.
 const std::u16string& ChapterTrayMatch() {
-  static const std::u16string name = kChapterPagesTrayMatch;
+  static const std::u16string name = u"chapterpages_inputtray";
   return name;
 }
 
@@ -185,7 +184,7 @@ const std::u16string& Condition::matchedName() const {
     case Match::kChapterTray:
       return ChapterTrayMatch();
     default:
-      return ListedName(mediaTypes_, static_cast<int>(match_) - static_cast<int>(Match::kListed));
+      return ListedName(mediaTypes_, ListedPlace(match_));
   }
 }
 
@@ -217,7 +216,7 @@ void Condition::storeMatch(const std::u16string& name, const std::u16string& val
     if (itemList_ != ItemList::kNone) {
       for (int i = 0; i < kListed; ++i) {
         if (name == ListedName(mediaTypes_, i)) {
-          return SetMatch(static_cast<Match>(static_cast<int>(Match::kListed) + i));
+          return SetMatch(ListedMatch(i));
         }
       }
     }
@@ -261,6 +260,11 @@ bool Condition::Compare(const std::u16string& text) const {
   return text == *value_ ? equalHolds_ : differentHolds_;
 }
 
+inline bool Condition::HoldsFor(ValueSource* source) const {
+  if (source == nullptr) return missingHolds_;
+  return source->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_;
+}
+
 bool Condition::Evaluate() {
   try {
     // Most references name one item: skip building a one-name list for them. That path stores
@@ -286,11 +290,8 @@ bool Condition::EvaluatePlainReference() {
     bound_ = model_->SourceOf(*reference_);
     boundGeneration_ = generation;
   }
-  const bool holds = bound_ != nullptr
-                         ? (bound_->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_)
-                         : missingHolds_;
-  const Match match = holds ? Match::kReference : Match::kNone;
-  if (match_ != match) match_ = match;
+  const bool holds = HoldsFor(bound_);
+  SetMatch(holds ? Match::kReference : Match::kNone);
   return holds;
 }
 
@@ -336,11 +337,8 @@ bool Condition::EvaluateItemList() {
 }
 
 bool Condition::EvaluateListed(const ItemListSources& sources, int which) {
-  ValueSource* source = sources.listed[mediaTypes_ ? 1 : 0][which];
-  const bool holds = source != nullptr
-                         ? (source->CurrentValueEquals(*value_) ? equalHolds_ : differentHolds_)
-                         : missingHolds_;
-  if (holds) SetMatch(static_cast<Match>(static_cast<int>(Match::kListed) + which));
+  const bool holds = HoldsFor(sources.listed[mediaTypes_ ? 1 : 0][which]);
+  if (holds) SetMatch(ListedMatch(which));
   return holds;
 }
 

@@ -81,6 +81,14 @@ class Condition {
   bool EvaluateItemList();
   // The test on the listed item of that place, which the model's bindings give.
   bool EvaluateListed(const ItemListSources& sources, int which);
+  // The test on the current value of an item a reference is bound to (null: no such item).
+  bool HoldsFor(ValueSource* source) const;
+  static Match ListedMatch(int which) {
+    return static_cast<Match>(static_cast<int>(Match::kListed) + which);
+  }
+  static int ListedPlace(Match match) {
+    return static_cast<int>(match) - static_cast<int>(Match::kListed);
+  }
   void SetMatch(Match match) {
     if (match_ != match) match_ = match;
   }
