@@ -16,11 +16,8 @@ CapsItem::CapsItem(ItemDefinition definition)
       hidden_(definition.hidden),
       ownHidden_(definition.hidden),
       name_(std::move(definition.name)) {
-  std::vector<DataInfo>& entries = definition.dataInfo;
-  dataInfo_.assign(std::make_move_iterator(entries.begin()),
-                   std::make_move_iterator(entries.end()));
-  std::u16string value = FirstValue(nullptr, definition.defaultExpression);
-  setDefault(std::move(definition.defaultExpression), std::move(value));
+  CapsItem::SetDataInfo(std::move(definition.dataInfo));  // named: no override runs here
+  setDefaultFromExpression(std::move(definition.defaultExpression));
   currentValue_ = defaultValue_;
   if (definition.category == u"plugin") {
     category_ = CategoryKind::kOption;
@@ -45,6 +42,11 @@ void CapsItem::setDefault(std::u16string expression, std::u16string value) {
   } else if (rare_) {
     rare_->defaultExpression.clear();
   }
+}
+
+void CapsItem::setDefaultFromExpression(std::u16string expression) {
+  std::u16string value = FirstValue(nullptr, expression);
+  setDefault(std::move(expression), std::move(value));
 }
 
 void CapsItem::setDefaultValueText(std::u16string value) {
@@ -295,8 +297,7 @@ bool CapsItem::ReadBaseRecord(SerialStream& stream, ItemValues* model) {
   }
   setCategory(std::move(category));
   reservedNumber_ = static_cast<int32_t>(reservedNumber);
-  std::u16string value = FirstValue(nullptr, expression);
-  setDefault(std::move(expression), std::move(value));
+  setDefaultFromExpression(std::move(expression));
   return true;
 }
 

@@ -141,6 +141,9 @@ class CapsItem : public ValueSource {
   void setDefaultValueText(std::u16string value);
   // The expression and the value it gives, as a definition or record brings them.
   void setDefault(std::u16string expression, std::u16string value);
+  // The same for an expression that is expanded without a model, as construction and a cache
+  // record expand it.
+  void setDefaultFromExpression(std::u16string expression);
 
   // What a resolution pass reads comes first, so that it shares the item's first cache lines;
   // the value first of all, since conditions of other items read it right after the vtable.
