@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "capsdb/base/list_arena.h"
-#include "capsdb/base/prefetch.h"
 
 namespace capsdb {
 
@@ -85,10 +84,6 @@ class CompactVector {
   T& back() { return data()[size() - 1]; }
   const T& back() const { return data()[size() - 1]; }
 
-  // Asks for the first bytes of the elements without reading the list's counts, which lie in
-  // the same memory and are not there yet either.
-  void PrefetchFront(size_t bytes) const { PrefetchBlock(block_, bytes); }
-
   // The list as it stands, in one pointer: its count is read where the list keeps it, so a view
   // takes half the room of a pointer and a count. It holds until the list grows or goes; two
   // views are equal when they show the same elements, as all views of empty lists are.
@@ -98,7 +93,6 @@ class CompactVector {
     size_t size() const { return block_->size; }
     T* begin() const { return Elements(block_); }
     T* end() const { return begin() + size(); }
-    void PrefetchFront(size_t bytes) const { PrefetchBlock(block_, bytes); }
     bool operator==(const View& other) const { return block_ == other.block_; }
     bool operator!=(const View& other) const { return block_ != other.block_; }
 
@@ -140,9 +134,6 @@ class CompactVector {
 
   static Header* Empty() { return const_cast<Header*>(&compact_vector_internal::kEmpty); }
   static T* Elements(Header* block) { return reinterpret_cast<T*>(block + 1); }
-  static void PrefetchBlock(const Header* block, size_t bytes) {
-    if (block != Empty()) PrefetchBytes(block, sizeof(Header) + bytes);
-  }
   size_t Capacity() const { return block_->capacity & ~kInArena; }
   static void Release(Header* block) {
     if (block != Empty() && (block->capacity & kInArena) == 0) ::operator delete(block);

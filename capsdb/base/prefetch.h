@@ -1,6 +1,6 @@
-// Hints that memory will be read soon. A resolution pass over a large table spends most of its
-// time waiting for memory along chains of links (item, constraints, conditions); asking for the
-// next items' memory while the current one is evaluated lets those waits overlap.
+// Hints that memory will be read soon. A resolution pass over a table larger than the caches
+// waits on memory whose address the processor cannot guess; asking for it a few steps ahead
+// lets those waits overlap with work.
 #ifndef CAPSDB_BASE_PREFETCH_H_
 #define CAPSDB_BASE_PREFETCH_H_
 
@@ -15,11 +15,6 @@ inline void PrefetchBytes(const void* data, size_t bytes) {
   const char* line = static_cast<const char*>(data);
   const char* end = line + bytes;
   for (; line < end; line += kCacheLine) __builtin_prefetch(line);
-}
-
-template <typename T>
-void PrefetchArray(const T* items, size_t count) {
-  PrefetchBytes(items, count * sizeof(T));
 }
 
 }  // namespace capsdb

@@ -1,6 +1,5 @@
 #include "capsdb/constraints/constraint.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "capsdb/base/serial_stream.h"
@@ -100,11 +99,6 @@ ConstraintReason Constraint::Reasons() const {
     for (const Condition& condition : conditions_) reasons.conditions.push_back(condition.Reason());
   }
   return reasons;
-}
-
-void PrefetchConditions(const Constraint* constraints, size_t count) {
-  count = std::min(count, kPrefetchedConstraints);
-  for (size_t i = 0; i < count; ++i) constraints[i].PrefetchConditions();
 }
 
 bool AnyConstraintActive(ConstraintList& constraints) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "capsdb/base/optional_text.h"
-#include "capsdb/base/prefetch.h"
 #include "capsdb/constraints/condition.h"
 #include "capsdb/constraints/reasons.h"
 
@@ -43,9 +42,6 @@ class Constraint {
   // The reasons of the last evaluation: every condition's reason when it was active.
   ConstraintReason Reasons() const;
   bool IsActive() const { return active_; }
-  // Asks for the memory Evaluate reads next to this object: the first conditions, as many as
-  // most constraints have, since their count lies in that memory too.
-  void PrefetchConditions() const { conditions_.PrefetchFront(2 * sizeof(Condition)); }
 
   // The texts as the description gave them, as copies.
   OptionalText fixValueText() const { return OptionalText(*fixValue_, fixPresent_); }
@@ -74,12 +70,6 @@ class Constraint {
 };
 
 using ConstraintList = CompactVector<Constraint>;
-
-// Ask for the memory a pass reads of the conditions of a list's first few constraints, before
-// the pass reaches the list; the rest of a long list is a stream the processor fetches ahead by
-// itself.
-inline constexpr size_t kPrefetchedConstraints = 4;
-void PrefetchConditions(const Constraint* constraints, size_t count);
 
 // Evaluates every constraint and answers whether at least one is active.
 bool AnyConstraintActive(ConstraintList& constraints);

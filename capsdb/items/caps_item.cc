@@ -123,15 +123,6 @@ ItemDescription CapsItem::Describe() {
 
 bool CapsItem::Reevaluate() { return ApplyConstraints(); }
 
-void CapsItem::PrefetchForPass(int step) const {
-  if (step == 0) {
-    // The first two, without reading the count, which lies in the memory asked for.
-    constraints_.PrefetchFront(2 * sizeof(Constraint));
-  } else if (step == 1) {
-    PrefetchConditions(constraints_.data(), constraints_.size());
-  }
-}
-
 bool CapsItem::ApplyConstraints() {
   hidden_ = ownHidden_;
   constrained_ = false;

@@ -65,10 +65,6 @@ class CapsItem : public ValueSource {
   virtual std::vector<DataItem> DataItems();
   virtual ItemDescription Describe();
   virtual bool Reevaluate();
-  // Hints for a pass about to reach this item, steps 0 to 3 in turn, each an item later: every
-  // step asks for the memory behind links the memory of the step before holds (constraints,
-  // then their conditions). Reads nothing a hint did not ask for before; changes nothing.
-  virtual void PrefetchForPass(int step) const;
   // Evaluates every constraint and applies the first active one; answers what applying its
   // fixed value answered.
   virtual bool ApplyConstraints();

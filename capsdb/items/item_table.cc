@@ -95,20 +95,8 @@ void ItemTable::reevaluate() {
   // Reevaluate never adds or removes items, so walking the sorted vector is safe.
   const std::vector<std::unique_ptr<CapsItem>>& all = items();
   const size_t count = all.size();
-  if (count < kPrefetchingItems) {
-    for (const auto& item : all) item->Reevaluate();
-    return;
-  }
-  // A pass over a large table waits on memory more than it computes. Each item's memory is
-  // asked for a few items ahead, one link further for each item closer (CapsItem::
-  // PrefetchForPass), so that by an item's turn its constraints and conditions have arrived.
-  constexpr size_t kSteps = 4;
   for (size_t i = 0; i < count; ++i) {
-    if (i + kSteps + 1 < count) PrefetchBytes(all[i + kSteps + 1].get(), 2 * kCacheLine);
-    for (size_t step = 0; step < kSteps; ++step) {
-      const size_t ahead = i + kSteps - step;
-      if (ahead < count) all[ahead]->PrefetchForPass(static_cast<int>(step));
-    }
+    if (i + kItemsAhead < count) PrefetchBytes(all[i + kItemsAhead].get(), kItemBytesAhead);
     all[i]->Reevaluate();
   }
 }

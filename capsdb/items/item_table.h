@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capsdb/base/list_arena.h"
+#include "capsdb/base/prefetch.h"
 #include "capsdb/base/same_text.h"
 #include "capsdb/base/text_index.h"
 #include "capsdb/constraints/item_values.h"
@@ -50,10 +51,15 @@ class ItemTable final : public ItemValues {
   const std::vector<std::unique_ptr<CapsItem>>& items();
   // The resolution pass: every item's Reevaluate once, in priority order.
   void reevaluate();
-  // From this many items on, a pass asks for items' memory ahead of their turn. Below it the
-  // memory a pass reads mostly stays in the processor's caches between passes, and asking
-  // costs more than it saves (measured on generated models: the two break even near 1,500).
-  static constexpr size_t kPrefetchingItems = 2000;
+  // A pass asks for the fields of the item this many places ahead while it evaluates one. The
+  // constraint and condition lists lie in the table's arena in the order a pass reads them,
+  // which the processor follows by itself; the items lie apart on the heap, and a wait for each
+  // in turn is what made a pass over a table that outgrows the caches slower per item.
+  static constexpr size_t kItemsAhead = 4;
+  // A pick-one item's fields wherever its start falls in a cache line, and with them the start
+  // of its option block, which holds the default option (measured on generated models: two to
+  // sixteen items ahead do the same; more lines cost more than they save).
+  static constexpr size_t kItemBytesAhead = 4 * kCacheLine;
   // Forces a new sort before the next iteration, after an item's priority changed.
   void invalidateOrder() { sorted_ = false; }
 

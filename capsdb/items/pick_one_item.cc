@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "capsdb/base/prefetch.h"
 #include "capsdb/base/serial_stream.h"
 #include "capsdb/items/feature_lock.h"
 
@@ -224,32 +223,6 @@ bool PickOneItem::KeepCurrentOption(PickOneOption** checked) {
   // active: a validated selection would evaluate them again to the same result.
   currentOption_ = option;
   return true;
-}
-
-void PickOneItem::PrefetchForPass(int step) const {
-  CapsItem::PrefetchForPass(step);
-  if (step == 0) {
-    __builtin_prefetch(&currentOption_);
-    return;
-  }
-  if (step == 1) __builtin_prefetch(currentOption_);
-  if (evaluatedStale_) return;
-  // Only the first few options, as for a list of constraints: the rest would be asked for long
-  // before their turn.
-  if (step == 1) {
-    evaluated_.PrefetchFront(kPrefetchedConstraints * sizeof(EvaluatedOption));
-    return;
-  }
-  const size_t count = std::min(evaluated_.size(), kPrefetchedConstraints);
-  for (size_t i = 0; i < count; ++i) {
-    const ConstraintList::View own = evaluated_[i].own;
-    if (step == 2) {
-      // The first two, without reading the count, which lies in the memory asked for.
-      own.PrefetchFront(2 * sizeof(Constraint));
-    } else {
-      PrefetchConditions(own.begin(), own.size());
-    }
-  }
 }
 
 bool PickOneItem::Reevaluate() {

@@ -28,7 +28,6 @@ class PickOneItem : public CapsItem {
   bool SetCurrentValue(const std::u16string& value, int32_t mode) override;
   ItemDescription Describe() override;
   bool Reevaluate() override;
-  void PrefetchForPass(int step) const override;
   bool SetDefaultValue(const std::u16string& value) override;
   bool NormaliseLock(std::u16string* fixedValue, std::vector<std::u16string>* names) override;
   std::u16string TypeName() const override;

@@ -84,18 +84,20 @@ std::string ResolvedStates(ItemTable& table) {
   return out;
 }
 
-// A table large enough for the pass that asks for memory ahead ends in the states a plain walk
-// over its items gives, first from the defaults, then after forced changes spread over it.
+// A large table's pass, which asks for items ahead of their turn, ends in the states a plain
+// walk over its items gives, first from the defaults, then after forced changes spread over it.
 TEST(ResolutionPass, LargeTablesEndWhereAnItemByItemWalkEnds) {
-  const testing::GeneratedDescription generated = testing::GenerateDescription(
-      {static_cast<int>(ItemTable::kPrefetchingItems) + 300, 6, 11, true});
+  // More than the processor's second-level cache holds of a model; the generator drops a few of
+  // the items it is asked for.
+  constexpr size_t kItems = 2000;
+  const testing::GeneratedDescription generated = testing::GenerateDescription({2300, 6, 11, true});
   auto model = XmlDocument::FromMemory(generated.modelDocument);
   auto inner = XmlDocument::FromMemory(generated.innerDocument);
   ASSERT_TRUE(model && inner);
   const std::u16string name(generated.modelName.begin(), generated.modelName.end());
   auto byPass = testing::ReadDocuments<IndexedSource>(*model, inner.get(), name);
   auto byWalk = testing::ReadDocuments<IndexedSource>(*model, inner.get(), name);
-  ASSERT_GE(byPass->size(), ItemTable::kPrefetchingItems);
+  ASSERT_GE(byPass->size(), kItems);
   for (int round = 0; round < 3; ++round) {
     byPass->reevaluate();
     for (const auto& item : byWalk->items()) item->Reevaluate();

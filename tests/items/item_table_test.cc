@@ -63,10 +63,11 @@ TEST(ItemTable, ReevaluatesEveryItemOnceInPriorityOrder) {
   EXPECT_EQ(log, (Log{"reevaluate first", "reevaluate middle", "reevaluate late"}));
 }
 
-// Large tables take the pass that asks for memory ahead; it must still visit each item once, in
-// order, up to the last (the look-ahead runs off the end of the table).
-TEST(ItemTable, LargeTablesAreReevaluatedEveryItemOnceInPriorityOrderToo) {
-  for (const size_t count : {ItemTable::kPrefetchingItems, ItemTable::kPrefetchingItems + 3}) {
+// The pass asks for items ahead of their turn; it must still visit each item once, in order, up
+// to the last, whether the look-ahead runs off the end of the table or never reaches in.
+TEST(ItemTable, TablesAroundTheLookAheadAreReevaluatedEveryItemOnceInPriorityOrder) {
+  constexpr size_t kAhead = ItemTable::kItemsAhead;
+  for (const size_t count : {size_t{1}, kAhead, kAhead + 1, kAhead + 3, size_t{2003}}) {
     Log log;
     ItemTable table;
     Log expected;
