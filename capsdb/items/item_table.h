@@ -54,11 +54,11 @@ class ItemTable final : public ItemValues {
   // A pass asks for the fields of the item this many places ahead while it evaluates one. The
   // constraint and condition lists lie in the table's arena in the order a pass reads them,
   // which the processor follows by itself; the items lie apart on the heap, and a wait for each
-  // in turn is what made a pass over a table that outgrows the caches slower per item.
+  // in turn is what made a pass over a table that outgrows the caches slower per item (measured
+  // on generated models: two to sixteen items ahead do the same).
   static constexpr size_t kItemsAhead = 4;
   // A pick-one item's fields wherever its start falls in a cache line, and with them the start
-  // of its option block, which holds the default option (measured on generated models: two to
-  // sixteen items ahead do the same; more lines cost more than they save).
+  // of its option block, which holds the default option; more lines cost more than they save.
   static constexpr size_t kItemBytesAhead = 4 * kCacheLine;
   // Forces a new sort before the next iteration, after an item's priority changed.
   void invalidateOrder() { sorted_ = false; }

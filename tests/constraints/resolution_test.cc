@@ -87,8 +87,8 @@ std::string ResolvedStates(ItemTable& table) {
 // A large table's pass, which asks for items ahead of their turn, ends in the states a plain
 // walk over its items gives, first from the defaults, then after forced changes spread over it.
 TEST(ResolutionPass, LargeTablesEndWhereAnItemByItemWalkEnds) {
-  // More than the processor's second-level cache holds of a model; the generator drops a few of
-  // the items it is asked for.
+  // More than the processor's second-level cache holds of a model; the generated table holds
+  // fewer items than the generator is asked for.
   constexpr size_t kItems = 2000;
   const testing::GeneratedDescription generated = testing::GenerateDescription({2300, 6, 11, true});
   auto model = XmlDocument::FromMemory(generated.modelDocument);
